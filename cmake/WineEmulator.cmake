@@ -1,0 +1,20 @@
+# Runs the cross-compiled test executables under Wine, each build tree in a Wine prefix
+# of its own so that nothing touches ~/.wine.
+if(NOT CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+find_program(ROVIKIF_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_DEFAULT_PATH)
+find_program(ROVIKIF_WINE64 NAMES wine64 wine)
+find_program(ROVIKIF_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(ROVIKIF_WINESERVER NAMES wineserver)
+if(NOT ROVIKIF_WINE64 OR NOT ROVIKIF_WINESERVER)
+  message(WARNING "wine64 not found: the Windows tests cannot run")
+  return()
+endif()
+
+set(ROVIKIF_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE @ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)

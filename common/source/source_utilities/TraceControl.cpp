@@ -1,0 +1,44 @@
+#include "TraceControl.h"
+
+namespace VEKO_KALM {
+
+TraceControl* TraceControl::Instance() {
+    // Initialised once even when two threads make the first call together; never destroyed,
+    // so that records can be written during static destruction too.
+    static TraceControl* const instance = new TraceControl();
+    return instance;
+}
+
+uLogger* TraceControl::FindLogger(const std::string& logFileName) const {
+    const auto found = loggersByName.find(logFileName);
+    return found == loggersByName.end() ? nullptr : found->second;
+}
+
+void VTraceMessage(uLogger* logger, int category, int detail, const char* format,
+                   std::va_list arguments) {
+    // No logger can be configured yet: every record is dropped.
+    (void)logger;
+    (void)category;
+    (void)detail;
+    (void)format;
+    (void)arguments;
+}
+
+void TraceMessage(uLogger* logger, int category, int detail, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    VTraceMessage(logger, category, detail, format, arguments);
+    va_end(arguments);
+}
+
+void TraceAtLevel(int threshold, int category, int detail, const char* format, ...) {
+    TraceControl* control = TraceControl::Instance();
+    if (control->level < threshold)
+        return;
+    std::va_list arguments;
+    va_start(arguments, format);
+    VTraceMessage(control->logger, category, detail, format, arguments);
+    va_end(arguments);
+}
+
+} // namespace VEKO_KALM

@@ -1,0 +1,130 @@
+// The operating-system seam of the utility library.
+//
+// Everything outside this folder reaches the operating system only through these functions.
+// Each one does a single job and reports it the way the Windows service it is named after
+// does: the Windows implementation is a thin layer over that service, the POSIX one
+// reproduces the behaviour callers rely on (Windows error numbers, backslash paths, the
+// environment-query results).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace VEKO_KALM {
+namespace platform {
+
+// Windows error numbers that the POSIX layer reports as well.
+constexpr std::uint32_t kErrorModuleNotFound = 126;
+constexpr std::uint32_t kErrorProcNotFound = 127;
+constexpr std::uint32_t kErrorBadModuleFormat = 193;
+constexpr std::uint32_t kErrorAlreadyExists = 183;
+constexpr std::uint32_t kErrorPathNotFound = 3;
+
+// ---- dynamic modules -------------------------------------------------------------------
+
+using ModuleHandle = void*;
+
+// Loads a module by name (LoadLibraryA). A last path component without an extension gets
+// the platform's default one; a trailing dot means "no extension". Null on failure, with
+// the reason in LastErrorCode().
+ModuleHandle LoadModule(const char* name);
+
+// Address of an exported entry point, or null (last error 127).
+void* FindEntryPoint(ModuleHandle module, const char* name);
+
+// Drops one reference to the module.
+void UnloadModule(ModuleHandle module);
+
+// The calling thread's last error code, in Windows numbering.
+std::uint32_t LastErrorCode();
+
+// ---- environment -------------------------------------------------------------------------
+
+// GetEnvironmentVariableA: copies the value and returns its length; returns 0 when the
+// variable is unset or empty; when the buffer is too small returns the size needed
+// (terminator included) and leaves the buffer's contents unspecified.
+std::uint32_t GetEnvironmentValue(const char* name, char* buffer, std::uint32_t size);
+
+// SetEnvironmentVariableA: non-zero on success. Visible to processes started afterwards.
+int SetEnvironmentValue(const char* name, const char* value);
+
+// Removes the variable from the environment; non-zero on success.
+int RemoveEnvironmentValue(const char* name);
+
+// ---- working directory -------------------------------------------------------------------
+
+// _getcwd: the directory into the buffer, or null when it does not fit or cannot be read.
+char* GetWorkingDirectoryPath(char* buffer, int size);
+
+// ---- processes and threads -------------------------------------------------------------
+
+std::uint32_t CurrentProcessId();
+std::uint32_t CurrentThreadId();
+
+// Outcome of a walk over the system's process list.
+enum class ProcessListing { Listed, NotListed, Unavailable };
+
+// Walks the system's process list (a Toolhelp snapshot on Windows) looking for the id.
+ProcessListing FindProcess(std::uint32_t processId);
+
+// ---- recursive lock ----------------------------------------------------------------------
+
+// A recursive lock (a critical section on Windows). The storage lives inside the object
+// so that creating one allocates nothing.
+class RecursiveLock {
+  public:
+    RecursiveLock();
+    ~RecursiveLock();
+    RecursiveLock(const RecursiveLock&) = delete;
+    RecursiveLock& operator=(const RecursiveLock&) = delete;
+
+    void Enter();
+    void Leave();
+
+  private:
+    alignas(16) unsigned char storage_[64];
+};
+
+// ---- time ----------------------------------------------------------------------------
+
+// Local time as GetLocalTime reports it.
+struct LocalTime {
+    int year;         // full year
+    int month;        // 1-12
+    int dayOfWeek;    // 0-6, 0 for Sunday
+    int day;          // 1-31
+    int hour;         // 0-23
+    int minute;       // 0-59
+    int second;       // 0-59
+    int milliseconds; // 0-999
+};
+
+LocalTime GetLocalTime();
+
+// ---- file system ---------------------------------------------------------------------
+//
+// Paths are Windows paths; the POSIX layer turns backslashes into slashes first.
+
+// GetDiskFreeSpaceExA: bytes available to the calling user on the volume holding the
+// directory (null: the current directory). False when the query fails.
+bool GetFreeBytesAvailable(const char* directory, std::uint64_t* bytes);
+
+// CreateDirectoryA: creates one directory (not its parents). False on failure, with the
+// reason in LastErrorCode() (183 when it exists already).
+bool CreateOneDirectory(const char* path);
+
+// _mkdir: 0 when the directory was created, -1 otherwise.
+int MakeDirectory(const char* path);
+
+// _fsopen(name, mode, _SH_DENYNO): a stream that other handles and processes may open for
+// reading and writing while it is open here. Null on failure.
+std::FILE* OpenSharedStream(const char* name, const char* mode);
+
+// ---- debugger output -------------------------------------------------------------------
+
+// OutputDebugStringA; standard error on POSIX.
+void WriteDebuggerOutput(const char* text);
+
+} // namespace platform
+} // namespace VEKO_KALM

@@ -1,0 +1,49 @@
+#include "../platform.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace VEKO_KALM {
+namespace platform {
+
+namespace {
+
+// Windows always gives a user's process a profile directory; HOME is its POSIX twin.
+const char* LookUp(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr && std::strcmp(name, "USERPROFILE") == 0)
+        value = std::getenv("HOME");
+    return value;
+}
+
+} // namespace
+
+std::uint32_t GetEnvironmentValue(const char* name, char* buffer, std::uint32_t size) {
+    const char* value = LookUp(name);
+    if (value == nullptr || *value == '\0')
+        return 0;
+    const std::size_t length = std::strlen(value);
+    if (length + 1 > size)
+        return static_cast<std::uint32_t>(length + 1);
+    std::memcpy(buffer, value, length + 1);
+    return static_cast<std::uint32_t>(length);
+}
+
+int SetEnvironmentValue(const char* name, const char* value) {
+    return ::setenv(name, value, 1) == 0 ? 1 : 0;
+}
+
+int RemoveEnvironmentValue(const char* name) {
+    return ::unsetenv(name) == 0 ? 1 : 0;
+}
+
+char* GetWorkingDirectoryPath(char* buffer, int size) {
+    if (size <= 0)
+        return nullptr;
+    return ::getcwd(buffer, static_cast<std::size_t>(size));
+}
+
+} // namespace platform
+} // namespace VEKO_KALM

@@ -1,0 +1,57 @@
+#include "../platform.h"
+#include "last_error.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+
+namespace VEKO_KALM {
+namespace platform {
+
+namespace {
+
+std::uint32_t WindowsErrorFromErrno(int error) {
+    switch (error) {
+    case EEXIST:
+        return kErrorAlreadyExists;
+    case ENOENT:
+    case ENOTDIR:
+        return kErrorPathNotFound;
+    default:
+        return 5; // access denied
+    }
+}
+
+} // namespace
+
+bool GetFreeBytesAvailable(const char* directory, std::uint64_t* bytes) {
+    struct statvfs volume;
+    const std::string path = directory == nullptr ? std::string(".") : posix::ToPosixPath(directory);
+    if (::statvfs(path.c_str(), &volume) != 0)
+        return false;
+    *bytes = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    return true;
+}
+
+bool CreateOneDirectory(const char* path) {
+    if (::mkdir(posix::ToPosixPath(path).c_str(), 0777) == 0)
+        return true;
+    posix::SetLastErrorCode(WindowsErrorFromErrno(errno));
+    return false;
+}
+
+int MakeDirectory(const char* path) {
+    return ::mkdir(posix::ToPosixPath(path).c_str(), 0777) == 0 ? 0 : -1;
+}
+
+std::FILE* OpenSharedStream(const char* name, const char* mode) {
+    return std::fopen(posix::ToPosixPath(name).c_str(), mode);
+}
+
+void WriteDebuggerOutput(const char* text) {
+    std::fputs(text, stderr);
+}
+
+} // namespace platform
+} // namespace VEKO_KALM

@@ -1,0 +1,26 @@
+#include "../platform.h"
+
+#include <direct.h>
+#include <windows.h>
+
+namespace VEKO_KALM {
+namespace platform {
+
+std::uint32_t GetEnvironmentValue(const char* name, char* buffer, std::uint32_t size) {
+    return ::GetEnvironmentVariableA(name, buffer, size);
+}
+
+int SetEnvironmentValue(const char* name, const char* value) {
+    return ::SetEnvironmentVariableA(name, value);
+}
+
+int RemoveEnvironmentValue(const char* name) {
+    return ::SetEnvironmentVariableA(name, nullptr);
+}
+
+char* GetWorkingDirectoryPath(char* buffer, int size) {
+    return ::_getcwd(buffer, size);
+}
+
+} // namespace platform
+} // namespace VEKO_KALM

@@ -1,0 +1,35 @@
+#include "../platform.h"
+
+#include <direct.h>
+#include <share.h>
+#include <windows.h>
+
+namespace VEKO_KALM {
+namespace platform {
+
+bool GetFreeBytesAvailable(const char* directory, std::uint64_t* bytes) {
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExA(directory, &available, nullptr, nullptr))
+        return false;
+    *bytes = available.QuadPart;
+    return true;
+}
+
+bool CreateOneDirectory(const char* path) {
+    return ::CreateDirectoryA(path, nullptr) != 0;
+}
+
+int MakeDirectory(const char* path) {
+    return ::_mkdir(path);
+}
+
+std::FILE* OpenSharedStream(const char* name, const char* mode) {
+    return ::_fsopen(name, mode, _SH_DENYNO);
+}
+
+void WriteDebuggerOutput(const char* text) {
+    ::OutputDebugStringA(text);
+}
+
+} // namespace platform
+} // namespace VEKO_KALM

@@ -1,0 +1,55 @@
+// One dynamic module of the operating system: loaded by name, asked for entry points by
+// name, freed again. Owns its module handle and is never copied.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace VEKO_KALM {
+
+class uDll {
+  public:
+    // A null name gives an empty one; the mode -1 ("no mode") is kept as 0.
+    uDll(const char* moduleName, int loadMode);
+    ~uDll();
+    uDll(const uDll&) = delete;
+    uDll& operator=(const uDll&) = delete;
+
+    // Loads the module at the path, with ".dll" removed from its platform file name so that
+    // the loader adds its default extension. True when a module is held afterwards; a held
+    // module is kept whatever the path. The mode -1 keeps the recorded mode. Raises
+    // source_utilities_error when the working directory cannot be read.
+    bool FindAndLoad(const char* path, int loadMode);
+
+    // Appends the platform's file name for the module name (".dll" added unless the name
+    // holds it already) to the output; returns the output's characters.
+    static const char* GetPlatformName(std::string& output, const char* moduleName);
+
+    // Loads the module under exactly this name. The mode -1 records 0.
+    bool Load(const char* moduleName, int loadMode);
+
+    // Address of the entry point, looked up afresh, or null.
+    void* GetFunction(const char* entryPointName);
+
+    bool IsLoaded() const { return moduleHandle_ != nullptr; }
+
+    // True when a module was held and has been freed.
+    bool Unload();
+
+    const std::string& GetModuleName() const { return moduleName_; }
+    int GetLoadMode() const { return loadMode_; }
+    const std::string& GetErrorText() const { return errorText_; }
+
+  private:
+    std::string moduleName_;
+    int loadMode_;
+    void* moduleHandle_ = nullptr;
+    std::string errorText_;
+};
+
+// Formats the code with the printf format ("%d" when null) into at most 1023 characters,
+// replacing or appending to the output; returns the output's characters.
+const char* FormatErrorCode(std::uint32_t code, std::string& output, bool append,
+                            const char* format);
+
+} // namespace VEKO_KALM

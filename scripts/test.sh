@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures, builds and tests every target: the Linux
+# library, the Linux library under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# Windows DLL under Wine. The last line is "N passed, N failed" over all of them.
+# ROVIKIF_PRESETS="linux windows" limits the run to some targets.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh || exit 1
+
+read -r -a presets <<<"${ROVIKIF_PRESETS:-linux linux-asan windows}"
+jobs=$(nproc 2>/dev/null || echo 2)
+passed=0
+failed=0
+summary=()
+
+for preset in "${presets[@]}"; do
+    echo "=== $preset"
+    if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset"; then
+        echo "=== $preset: build failed"
+        failed=$((failed + 1))
+        summary+=("$preset: build failed")
+        continue
+    fi
+    log=$(mktemp)
+    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+    rm -f "$log"
+    if [ -z "$line" ]; then
+        echo "=== $preset: ctest gave no result"
+        failed=$((failed + 1))
+        summary+=("$preset: no result")
+        continue
+    fi
+    f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + t - f))
+    failed=$((failed + f))
+    summary+=("$preset: $((t - f)) passed, $f failed")
+done
+
+# Leave no Wine server behind.
+for prefix in build/*/wineprefix; do
+    [ -d "$prefix" ] && WINEPREFIX=$(pwd)/$prefix /usr/lib/wine/wineserver64 -k 2>/dev/null
+done
+
+printf '%s\n' "${summary[@]}"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

@@ -1,0 +1,11 @@
+# rovikif_add_gtest(NAME SOURCES... LIBRARIES...)
+# A GoogleTest executable whose cases ctest discovers when the tests run (never at
+# configure or build time, so the Windows build needs Wine only for ctest).
+function(rovikif_add_gtest name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE rovikif_test_support GTest::gtest_main rovikif_warnings
+                                        ${arg_LIBRARIES})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} NO_PRETTY_VALUES)
+endfunction()

@@ -1,0 +1,47 @@
+// A child process for the platform-layer tests.
+//   platform_child wait <pid file> <release file>   writes its process id, waits for the release file
+//   platform_child debug-output <text>              writes the text to the debugger output
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+bool Exists(const std::string& path) {
+    std::ifstream in(path);
+    return in.good();
+}
+
+int WaitForRelease(const std::string& pidFile, const std::string& releaseFile) {
+    const std::string partial = pidFile + ".partial";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << VEKO_KALM::platform::CurrentProcessId();
+    }
+    std::rename(partial.c_str(), pidFile.c_str());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Exists(releaseFile)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return 2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "wait") == 0)
+        return WaitForRelease(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "debug-output") == 0) {
+        VEKO_KALM::platform::WriteDebuggerOutput(argv[2]);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: platform_child wait <pid file> <release file> | debug-output <text>\n");
+    return 1;
+}

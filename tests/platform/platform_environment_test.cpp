@@ -1,0 +1,62 @@
+#include "platform/platform.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace platform = VEKO_KALM::platform;
+
+namespace {
+
+TEST(PlatformEnvironment, ValueRoundTripsWithItsLength) {
+    ASSERT_NE(platform::SetEnvironmentValue("ROVIKIF_TEST_VALUE", "hello world"), 0);
+    char buffer[64];
+    EXPECT_EQ(platform::GetEnvironmentValue("ROVIKIF_TEST_VALUE", buffer, sizeof buffer), 11u);
+    EXPECT_STREQ(buffer, "hello world");
+}
+
+TEST(PlatformEnvironment, UnsetAndEmptyBothReadAsZero) {
+    char buffer[16] = "untouched";
+    ASSERT_NE(platform::RemoveEnvironmentValue("ROVIKIF_TEST_UNSET"), 0);
+    EXPECT_EQ(platform::GetEnvironmentValue("ROVIKIF_TEST_UNSET", buffer, sizeof buffer), 0u);
+    ASSERT_NE(platform::SetEnvironmentValue("ROVIKIF_TEST_EMPTY", ""), 0);
+    EXPECT_EQ(platform::GetEnvironmentValue("ROVIKIF_TEST_EMPTY", buffer, sizeof buffer), 0u);
+}
+
+TEST(PlatformEnvironment, ShortBufferGetsTheSizeNeeded) {
+    ASSERT_NE(platform::SetEnvironmentValue("ROVIKIF_TEST_LONG", "0123456789"), 0);
+    char buffer[10];
+    // Ten characters and the terminator.
+    EXPECT_EQ(platform::GetEnvironmentValue("ROVIKIF_TEST_LONG", buffer, sizeof buffer), 11u);
+    char exact[11];
+    EXPECT_EQ(platform::GetEnvironmentValue("ROVIKIF_TEST_LONG", exact, sizeof exact), 10u);
+    EXPECT_STREQ(exact, "0123456789");
+}
+
+TEST(PlatformEnvironment, RemovedVariableIsGone) {
+    ASSERT_NE(platform::SetEnvironmentValue("ROVIKIF_TEST_REMOVED", "x"), 0);
+    ASSERT_NE(platform::RemoveEnvironmentValue("ROVIKIF_TEST_REMOVED"), 0);
+    char buffer[8];
+    EXPECT_EQ(platform::GetEnvironmentValue("ROVIKIF_TEST_REMOVED", buffer, sizeof buffer), 0u);
+}
+
+TEST(PlatformEnvironment, ProfileDirectoryIsAlwaysThere) {
+    char buffer[512];
+    EXPECT_GT(platform::GetEnvironmentValue("USERPROFILE", buffer, sizeof buffer), 0u);
+}
+
+TEST(PlatformWorkingDirectory, MatchesTheCurrentPath) {
+    char buffer[4096];
+    ASSERT_NE(platform::GetWorkingDirectoryPath(buffer, sizeof buffer), nullptr);
+    EXPECT_EQ(std::filesystem::path(buffer), std::filesystem::current_path());
+}
+
+TEST(PlatformWorkingDirectory, BufferTooSmallFails) {
+    char buffer[2];
+    EXPECT_EQ(platform::GetWorkingDirectoryPath(buffer, sizeof buffer), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace platform = VEKO_KALM::platform;
+
+namespace {
+
+TEST(PlatformTime, LocalTimeAgreesWithTheRuntimeAndHasMilliseconds) {
+    const std::time_t before = std::time(nullptr);
+    const platform::LocalTime now = platform::GetLocalTime();
+    const std::time_t after = std::time(nullptr);
+
+    std::tm composed{};
+    composed.tm_year = now.year - 1900;
+    composed.tm_mon = now.month - 1;
+    composed.tm_mday = now.day;
+    composed.tm_hour = now.hour;
+    composed.tm_min = now.minute;
+    composed.tm_sec = now.second;
+    composed.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&composed);
+    EXPECT_GE(seconds, before - 1);
+    EXPECT_LE(seconds, after + 1);
+    EXPECT_EQ(composed.tm_wday, now.dayOfWeek);
+    EXPECT_GE(now.milliseconds, 0);
+    EXPECT_LE(now.milliseconds, 999);
+}
+
+TEST(PlatformTime, MillisecondsMove) {
+    const int first = platform::GetLocalTime().milliseconds;
+    int later = first;
+    for (int i = 0; i < 1000000 && later == first; ++i)
+        later = platform::GetLocalTime().milliseconds;
+    EXPECT_NE(first, later);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// A test's own handle on a test entity module, for setting it up and reading back the
+// calls it received. Loading the module by the path RovikIF uses yields the very instance
+// that RovikIF holds; while this handle lives, the module stays loaded.
+#pragma once
+
+#include "test_entity_control.h"
+
+#include <string>
+#include <vector>
+
+namespace rovikif_test {
+
+struct RecordedCall {
+    std::string entryPoint;
+    std::vector<long long> arguments; // the error-text pointer last
+    const char* errorTextOnEntry;
+};
+
+class EntityModule {
+  public:
+    // Loads the variant by name (see EntityPath); resets its recorded state.
+    explicit EntityModule(const std::string& variant);
+    ~EntityModule();
+    EntityModule(const EntityModule&) = delete;
+    EntityModule& operator=(const EntityModule&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::vector<RecordedCall> Calls() const;
+    int CallCount() const;
+    void SetResult(const char* entryPoint, int result) const;
+    void SetErrorText(const char* entryPoint, const char* text) const;
+    void SetSizeRequired(int value) const;
+
+    // Drops this handle; the module stays loaded only if somebody else holds it.
+    void Release();
+
+  private:
+    void* Entry(const char* name) const;
+
+    std::string path_;
+    void* module_ = nullptr;
+};
+
+} // namespace rovikif_test

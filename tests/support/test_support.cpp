@@ -1,0 +1,107 @@
+#include "test_support.h"
+
+#include "test_paths.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace rovikif_test {
+
+namespace {
+
+// Build-tree paths come from CMake with forward slashes; Windows code gets them in its own
+// notation, on the drive through which Wine shows the host's file system.
+std::string Native(const std::string& path) {
+#ifdef _WIN32
+    std::string converted = path;
+    for (char& c : converted) {
+        if (c == '/')
+            c = '\\';
+    }
+    return converted.size() > 1 && converted[1] == ':' ? converted : "Z:" + converted;
+#else
+    return path;
+#endif
+}
+
+} // namespace
+
+char Separator() {
+#ifdef _WIN32
+    return '\\';
+#else
+    return '/';
+#endif
+}
+
+std::string EntityPath(const std::string& name) {
+    return Native(std::string(ROVIKIF_TEST_ENTITY_DIR) + "/" + name + ".dll");
+}
+
+std::string ProgramPath(const std::string& name) {
+    return Native(std::string(ROVIKIF_TEST_BIN_DIR) + "/" + name);
+}
+
+TempDirectory::TempDirectory() {
+    // Process ids are reused quickly under Wine, so the name carries random bits as well.
+    static std::atomic<unsigned> counter{0};
+    std::random_device entropy;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (;;) {
+        std::ostringstream name;
+        name << "rovikif-test-" << std::hex << entropy() << '-' << stamp << '-' << counter++;
+        const fs::path candidate = fs::temp_directory_path() / name.str();
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
+        if (error)
+            throw fs::filesystem_error("cannot create a temporary directory", candidate, error);
+    }
+}
+
+TempDirectory::~TempDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string TempDirectory::Join(const std::string& name) const {
+    return path_ + Separator() + name;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+int RunCommand(const std::string& commandLine) {
+#ifdef _WIN32
+    // cmd.exe strips one pair of outer quotes from the line it is given.
+    return std::system(("\"" + commandLine + "\"").c_str());
+#else
+    return std::system(commandLine.c_str());
+#endif
+}
+
+} // namespace rovikif_test

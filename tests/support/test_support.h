@@ -1,0 +1,46 @@
+// Helpers shared by the tests: paths of built artefacts in the running platform's own
+// notation, temporary directories, and child processes.
+#pragma once
+
+#include <string>
+
+namespace rovikif_test {
+
+// Full path of a test entity module, "<dir>\<name>.dll" on Windows (with a drive letter)
+// and "<dir>/<name>.dll" on POSIX, where the loader turns ".dll" into ".so".
+std::string EntityPath(const std::string& name);
+
+// Full path of an executable built beside the tests, without its extension.
+std::string ProgramPath(const std::string& name);
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDirectory {
+  public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    // The directory's path in the platform's notation, without a trailing separator.
+    const std::string& Path() const { return path_; }
+    // Path() joined with a relative name by the platform's separator.
+    std::string Join(const std::string& name) const;
+
+  private:
+    std::string path_;
+};
+
+// The platform's path separator.
+char Separator();
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Writes a whole file, replacing it.
+void WriteFile(const std::string& path, const std::string& contents);
+bool FileExists(const std::string& path);
+
+// Runs a command line through the system's command interpreter and waits for it; returns
+// its exit status as std::system gives it.
+int RunCommand(const std::string& commandLine);
+
+} // namespace rovikif_test

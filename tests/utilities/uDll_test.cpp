@@ -1,0 +1,172 @@
+#include "uDll.h"
+
+#include "long_directory.h"
+#include "source_utilities_error.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using VEKO_KALM::FormatErrorCode;
+using VEKO_KALM::uDll;
+
+namespace {
+
+// ---- platform file names -------------------------------------------------------------
+
+struct PlatformNameCase {
+    const char* name;
+    const char* expected;
+};
+
+class PlatformName : public testing::TestWithParam<PlatformNameCase> {};
+
+TEST_P(PlatformName, AppendsTheFileNameToTheOutput) {
+    std::string output = "prefix:";
+    EXPECT_STREQ(uDll::GetPlatformName(output, GetParam().name),
+                 (std::string("prefix:") + GetParam().expected).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlatformName,
+                         testing::Values(PlatformNameCase{"m", "m.dll"},
+                                         PlatformNameCase{"m.dll", "m.dll"},
+                                         PlatformNameCase{"m.dll.bak", "m.dll.bak"},
+                                         PlatformNameCase{"m.DLL", "m.DLL.dll"},
+                                         PlatformNameCase{".dll", ".dll.dll"},
+                                         PlatformNameCase{"", ".dll"},
+                                         PlatformNameCase{"C:\\t\\m.dll", "C:\\t\\m.dll"}));
+
+TEST(PlatformNameNull, LeavesTheOutputUnchanged) {
+    std::string output = "kept";
+    EXPECT_STREQ(uDll::GetPlatformName(output, nullptr), "kept");
+}
+
+// ---- names handed to the loader --------------------------------------------------------
+
+struct LoadNameCase {
+    const char* path;
+    const char* moduleName;
+};
+
+class LoadName : public testing::TestWithParam<LoadNameCase> {};
+
+TEST_P(LoadName, RemovesDllBeforeLoading) {
+    uDll module(nullptr, -1);
+    EXPECT_FALSE(module.FindAndLoad(GetParam().path, -1));
+    EXPECT_EQ(module.GetModuleName(), GetParam().moduleName);
+    EXPECT_EQ(module.GetErrorText(),
+              std::string("failed to load ") + GetParam().moduleName + " with error code 126");
+    EXPECT_FALSE(module.IsLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LoadName,
+                         testing::Values(LoadNameCase{"C:\\t\\m.dll", "C:\\t\\m"},
+                                         LoadNameCase{"rovikif_missing_m", "rovikif_missing_m"},
+                                         LoadNameCase{"rovikif_missing_m.DLL",
+                                                      "rovikif_missing_m.DLL"},
+                                         LoadNameCase{"rovikif_missing_m.dll.dll",
+                                                      "rovikif_missing_m.dll"},
+                                         LoadNameCase{"a.dllb.dll", "ab.dll"},
+                                         LoadNameCase{".dll", ".dll"}));
+
+TEST(uDllLoad, NullPathChangesNothing) {
+    uDll module("named", 4);
+    EXPECT_FALSE(module.FindAndLoad(nullptr, 7));
+    EXPECT_EQ(module.GetModuleName(), "named");
+    EXPECT_EQ(module.GetLoadMode(), 4);
+}
+
+TEST(uDllLoad, EmptyPathAttemptsNoLoadAndKeepsTheErrorText) {
+    uDll module(nullptr, -1);
+    ASSERT_FALSE(module.FindAndLoad("C:\\t\\m.dll", -1));
+    const std::string failure = module.GetErrorText();
+    EXPECT_FALSE(module.FindAndLoad("", -1));
+    EXPECT_EQ(module.GetModuleName(), "");
+    EXPECT_EQ(module.GetErrorText(), failure);
+}
+
+TEST(uDllLoad, RealModuleLoadsOnceWhateverComesNext) {
+    uDll module(nullptr, -1);
+    const std::string path = rovikif_test::EntityPath("entity_full");
+    ASSERT_TRUE(module.FindAndLoad(path.c_str(), -1)) << module.GetErrorText();
+    EXPECT_TRUE(module.IsLoaded());
+    EXPECT_EQ(module.GetModuleName(), path.substr(0, path.size() - 4));
+    EXPECT_EQ(module.GetLoadMode(), 0);
+
+    EXPECT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_no_create").c_str(), 9));
+    EXPECT_EQ(module.GetModuleName(), path.substr(0, path.size() - 4));
+    EXPECT_EQ(module.GetLoadMode(), 0);
+    EXPECT_NE(module.GetFunction("CreateSystem"), nullptr);
+}
+
+TEST(uDllLoad, ModeIsRecordedUnlessMinusOne) {
+    uDll module(nullptr, -1);
+    EXPECT_EQ(module.GetLoadMode(), 0);
+    module.FindAndLoad("rovikif_missing_m", 5);
+    EXPECT_EQ(module.GetLoadMode(), 5);
+    module.FindAndLoad("rovikif_missing_m", -1);
+    EXPECT_EQ(module.GetLoadMode(), 5);
+}
+
+TEST(uDllLoad, FailedLoadLeavesItsTextThroughGetFunction) {
+    uDll module(nullptr, -1);
+    ASSERT_FALSE(module.FindAndLoad("rovikif_missing_m", -1));
+    EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
+    EXPECT_EQ(module.GetErrorText(), "failed to load rovikif_missing_m with error code 126");
+}
+
+TEST(uDllLoad, MissingEntryPointTellsTheErrorCode) {
+    uDll module(nullptr, -1);
+    ASSERT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_no_create").c_str(), -1));
+    EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
+    EXPECT_EQ(module.GetErrorText(), "GetLastError() returned 127");
+    EXPECT_NE(module.GetFunction("ReleaseSystem"), nullptr);
+    EXPECT_EQ(module.GetErrorText(), "");
+}
+
+TEST(uDllLoad, UnloadTwiceAndLoadAgain) {
+    uDll module(nullptr, -1);
+    ASSERT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), -1));
+    EXPECT_TRUE(module.Unload());
+    EXPECT_FALSE(module.Unload());
+    EXPECT_FALSE(module.IsLoaded());
+    EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
+    EXPECT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), -1));
+}
+
+TEST(uDllLoad, UnreadableWorkingDirectoryRaisesAndChangesNothing) {
+    rovikif_test::TempDirectory directory;
+    uDll module("before", 3);
+    rovikif_test::LongWorkingDirectory deep(directory.Path());
+    if (!deep.Entered())
+        GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
+    try {
+        module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), 8);
+        FAIL() << "no error raised";
+    } catch (const VEKO_KALM::source_utilities_error& error) {
+        EXPECT_STREQ(error.what(), "failed to get current working directory");
+    }
+    EXPECT_FALSE(module.IsLoaded());
+    EXPECT_EQ(module.GetModuleName(), "before");
+    EXPECT_EQ(module.GetLoadMode(), 3);
+}
+
+// ---- error-code formatting -------------------------------------------------------------
+
+TEST(FormatErrorCode, ReplacesOrAppends) {
+    std::string text = "old";
+    EXPECT_STREQ(FormatErrorCode(127, text, false, "GetLastError() returned %d"),
+                 "GetLastError() returned 127");
+    EXPECT_STREQ(FormatErrorCode(5, text, true, nullptr), "GetLastError() returned 1275");
+    EXPECT_STREQ(FormatErrorCode(0xFFFFFFFFu, text, false, nullptr), "-1");
+}
+
+TEST(FormatErrorCode, CutsAt1023Characters) {
+    std::string text;
+    const std::string format = std::string(2000, 'x') + "%d";
+    FormatErrorCode(1, text, false, format.c_str());
+    EXPECT_EQ(text, std::string(1023, 'x'));
+}
+
+} // namespace
