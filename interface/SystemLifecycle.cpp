@@ -17,9 +17,11 @@ constexpr int kLibraryFailure = 1;
 
 void TraceLine(int category, const char* format, const char* value = nullptr) {
     if (value != nullptr)
-        TraceAtLevel(VEKO_KALM::kTraceLevelLines, category, VEKO_KALM::kTraceTimeOfDay, format, value);
+        TraceAtLevel(VEKO_KALM::kTraceLevelLines, category, VEKO_KALM::kTraceTimeOfDay, format,
+                     value);
     else
-        TraceAtLevel(VEKO_KALM::kTraceLevelLines, category, VEKO_KALM::kTraceTimeOfDay, "%s", format);
+        TraceAtLevel(VEKO_KALM::kTraceLevelLines, category, VEKO_KALM::kTraceTimeOfDay, "%s",
+                     format);
 }
 
 int CreateSystemUnguarded(int systemId, const std::string& modulePath, void* hostData1,
@@ -65,7 +67,8 @@ int ReleaseSystemUnguarded(int systemId, char** errorText) {
         return kLibraryFailure;
     }
 
-    auto release = reinterpret_cast<RovikEntity_ReleaseSystem_fn>(entity.GetFunction("ReleaseSystem"));
+    auto release =
+        reinterpret_cast<RovikEntity_ReleaseSystem_fn>(entity.GetFunction("ReleaseSystem"));
     if (release == nullptr)
         return 0;
     const int result = release(systemId, errorText);

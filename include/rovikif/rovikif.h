@@ -32,6 +32,115 @@ ROVIKIF_API int CreateSystem(int systemId, const std::string& modulePath, void* 
 // message text before the module is unloaded.
 ROVIKIF_API int ReleaseSystem(int systemId, char** errorText);
 
+// The operations below are passed to the system's entity module, which gives them their
+// meaning; RovikIF adds only the dispatch. Each one answers for two dispatch failures:
+//   not loaded: the system has no module (never created, creation failed, or released);
+//   missing:    the module does not export the entry point. The error text stays null.
+// Otherwise the module's result and error text reach the host unchanged. The integer,
+// boolean and pointer arguments are passed on untouched.
+
+// Whether breakpoints need a size; *sizeRequired is 0 unless the module sets it.
+// Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int BreakpointSizeIsRequired(int systemId, int* sizeRequired, char** errorText);
+
+// Prepares the debug units before the target runs.
+// Not loaded: 0, error text null. Missing: 0.
+ROVIKIF_API int RovikPreRun(int systemId, char** errorText);
+
+// Whether the debug units can be reached whatever the target executes.
+// Not loaded: false, RovikIF's message. Missing: false.
+ROVIKIF_API bool CanAccessRegardlessOfExecution(int systemId, char** errorText);
+
+// Whether the debug units can be reached while the target runs.
+// Not loaded: false, RovikIF's message. Missing: false.
+ROVIKIF_API bool CanAccessWhileRunning(int systemId, char** errorText);
+
+// Converts a raw counter value; the module's 32-bit result is widened with its sign.
+// The system id selects the module only. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API long long ConvertCounterValue(int systemId, int counter, void* value, char** errorText);
+
+// Builds a macro of debug-unit settings. The system id selects the module only.
+// Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int CreateMacro(int systemId, void* macro, int kind, void* data, char** errorText);
+
+// Refreshes the halt state of the processor.
+// Not loaded: 0, error text null. Missing: 0.
+ROVIKIF_API int DSPHaltRefresh(int systemId, char** errorText);
+
+// Disables every debug unit. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int DisableAllRovik(int systemId, char** errorText);
+
+// Disables one debug unit. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int DisableRovik(int systemId, void* unit, int index, bool flag, char** errorText);
+
+// Enables every debug unit. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int EnableAllRovik(int systemId, char** errorText);
+
+// Register index of an event counter. The system id selects the module only.
+// Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int GetCounterRegIndex(int systemId, int counter, char** errorText);
+
+// State of the debug logic. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int GetCurrentState(int systemId, int selector, char** errorText);
+
+// Data-point mask of a debug unit. The system id selects the module only.
+// Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int GetDPMask(int systemId, void* unit, int index, void* mask, void* data,
+                          char** errorText);
+
+// Job number of the last processor stop.
+// Not loaded: 0, error text null. Missing: 0.
+ROVIKIF_API int GetStopCpuJobNumber(int systemId, char** errorText);
+
+// Register index of a timer. The system id selects the module only.
+// Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int GetTimerRegIndex(int systemId, int timer, char** errorText);
+
+// Whether hardware breakpoints stop precisely (module entry point "HasPreciseHWBP").
+// Not loaded: false, RovikIF's message. Missing: false.
+ROVIKIF_API bool HasPreciseBP(int systemId, bool flag, char** errorText);
+
+// Whether a kind of hardware breakpoint stops precisely (entry point "IsPreciseHWBP").
+// Not loaded: false, RovikIF's message. Missing: false.
+ROVIKIF_API bool IsPreciseBP(int systemId, int kind, char** errorText);
+
+// Programs a debug unit. The system id is the second argument.
+// Not loaded: -1, RovikIF's message. Missing: 0.
+ROVIKIF_API int ProgramRovik(void* unit, int systemId, int mode, void* data, char** errorText);
+
+// Programs a debug unit in detect mode. The system id is the second argument.
+// Not loaded: -1, RovikIF's message. Missing: 0.
+ROVIKIF_API int ProgramRovikInDetectMode(void* unit, int systemId, int mode, char** errorText);
+
+// Programs a debug unit in test mode. The system id is the second argument.
+// Not loaded: -1, RovikIF's message. Missing: 0.
+ROVIKIF_API int ProgramRovikInTestMode(void* unit, int systemId, int mode, char** errorText);
+
+// Reads an event counter. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int ReadCounterValue(int systemId, int counter, int part, void* value,
+                                 char** errorText);
+
+// Reads a timer. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int ReadTimerValue(int systemId, int timer, int part, void* value, char** errorText);
+
+// Releases a debug unit, through the module's "ReleaseRovikForRestart" (with the restart
+// flag) or else its "ReleaseRovik" (without it).
+// Not loaded: 1, RovikIF's message. Missing (both): 0.
+ROVIKIF_API int ReleaseRovik(int systemId, int unit, bool restart, char** errorText);
+
+// Releases an emulation pin. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int ReleaseEmuPin(int systemId, int pin, char** errorText);
+
+// Reserves an emulation pin. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int ReserveEmuPin(int systemId, int pin, void* owner, char** errorText);
+
+// Resets the target system. Not loaded: 1, RovikIF's message. Missing: 0.
+ROVIKIF_API int ResetSystem(int systemId, char** errorText);
+
+// Tells the module that the memory map changed (entry point "UpdateMemoryMap"); writes a
+// trace line first. Not loaded: 0, RovikIF's message. Missing: 0.
+ROVIKIF_API int UpdateOnMemoryMapChange(int systemId, char** errorText);
+
 } // extern "C"
 
 #endif // ROVIKIF_H

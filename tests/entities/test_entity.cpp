@@ -122,7 +122,7 @@ static_assert(sizeof(RovikEntity_ReleaseSystem_fn{&ReleaseSystem}) != 0, "signat
 //
 // Each definition is checked against the published entry-point type, so that a change of
 // either breaks the build.
-#define CHECK_SIGNATURE(name)                                                                  \
+#define CHECK_SIGNATURE(name)                                                                      \
     static_assert(sizeof(RovikEntity_##name##_fn{&name}) != 0, "signature of " #name)
 
 #ifndef TEST_ENTITY_WITHOUT_FORWARDED

@@ -52,8 +52,8 @@ TEST(CreateSystem, PassesTheModuleItsArgumentsAndResult) {
     const auto calls = entity.Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].entryPoint, "CreateSystem");
-    EXPECT_EQ(calls[0].arguments,
-              (std::vector<long long>{7, AsArgument(&host1), AsArgument(&host2), AsArgument(&text)}));
+    EXPECT_EQ(calls[0].arguments, (std::vector<long long>{7, AsArgument(&host1), AsArgument(&host2),
+                                                          AsArgument(&text)}));
     EXPECT_EQ(calls[0].errorTextOnEntry, nullptr);
     // A successful creation still leaves the unavailability message in place.
     EXPECT_EQ(LibraryErrorText(), kUnavailable);

@@ -1,6 +1,6 @@
 // A child process for the platform-layer tests.
-//   platform_child wait <pid file> <release file>   writes its process id, waits for the release file
-//   platform_child debug-output <text>              writes the text to the debugger output
+//   platform_child wait <pid file> <release file>   writes its process id, waits for the release
+//   file platform_child debug-output <text>              writes the text to the debugger output
 #include "platform/platform.h"
 
 #include <chrono>
@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
         VEKO_KALM::platform::WriteDebuggerOutput(argv[2]);
         return 0;
     }
-    std::fprintf(stderr, "usage: platform_child wait <pid file> <release file> | debug-output <text>\n");
+    std::fprintf(stderr,
+                 "usage: platform_child wait <pid file> <release file> | debug-output <text>\n");
     return 1;
 }

@@ -20,7 +20,8 @@ TEST(PlatformModules, LoadsFindsAndFreesARealModule) {
         platform::LoadModule(WithoutExtension(rovikif_test::EntityPath("entity_full")).c_str());
     ASSERT_NE(module, nullptr) << "error " << platform::LastErrorCode();
 
-    auto reset = reinterpret_cast<TestEntity_Reset_fn>(platform::FindEntryPoint(module, "TestEntity_Reset"));
+    auto reset =
+        reinterpret_cast<TestEntity_Reset_fn>(platform::FindEntryPoint(module, "TestEntity_Reset"));
     auto count = reinterpret_cast<TestEntity_CallCount_fn>(
         platform::FindEntryPoint(module, "TestEntity_CallCount"));
     auto create = reinterpret_cast<RovikEntity_CreateSystem_fn>(
@@ -36,7 +37,8 @@ TEST(PlatformModules, LoadsFindsAndFreesARealModule) {
 }
 
 TEST(PlatformModules, LoadsByTheFullFileNameToo) {
-    platform::ModuleHandle module = platform::LoadModule(rovikif_test::EntityPath("entity_full").c_str());
+    platform::ModuleHandle module =
+        platform::LoadModule(rovikif_test::EntityPath("entity_full").c_str());
 #ifdef _WIN32
     ASSERT_NE(module, nullptr) << "error " << platform::LastErrorCode();
     platform::UnloadModule(module);
@@ -63,8 +65,8 @@ TEST(PlatformModules, FileThatIsNoModuleIsRefused) {
 }
 
 TEST(PlatformModules, MissingEntryPointReportsProcNotFound) {
-    platform::ModuleHandle module =
-        platform::LoadModule(WithoutExtension(rovikif_test::EntityPath("entity_no_create")).c_str());
+    platform::ModuleHandle module = platform::LoadModule(
+        WithoutExtension(rovikif_test::EntityPath("entity_no_create")).c_str());
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(platform::FindEntryPoint(module, "CreateSystem"), nullptr);
     EXPECT_EQ(platform::LastErrorCode(), 127u);

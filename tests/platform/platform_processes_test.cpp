@@ -43,7 +43,8 @@ TEST(PlatformProcesses, ChildIsListedWhileItRunsAndNotAfter) {
     while ((pidText = rovikif_test::ReadFile(pidFile)).empty() &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::uint32_t child = static_cast<std::uint32_t>(std::stoul(pidText.empty() ? "0" : pidText));
+    const std::uint32_t child =
+        static_cast<std::uint32_t>(std::stoul(pidText.empty() ? "0" : pidText));
     EXPECT_NE(child, 0u);
     EXPECT_EQ(platform::FindProcess(child), platform::ProcessListing::Listed);
 

@@ -56,7 +56,8 @@ void EntityModule::SetResult(const char* entryPoint, int result) const {
 }
 
 void EntityModule::SetErrorText(const char* entryPoint, const char* text) const {
-    reinterpret_cast<TestEntity_SetErrorText_fn>(Entry("TestEntity_SetErrorText"))(entryPoint, text);
+    reinterpret_cast<TestEntity_SetErrorText_fn>(Entry("TestEntity_SetErrorText"))(entryPoint,
+                                                                                   text);
 }
 
 void EntityModule::SetSizeRequired(int value) const {

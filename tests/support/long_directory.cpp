@@ -6,7 +6,8 @@ namespace fs = std::filesystem;
 
 namespace rovikif_test {
 
-LongWorkingDirectory::LongWorkingDirectory(const std::string& base) : previous_(fs::current_path()) {
+LongWorkingDirectory::LongWorkingDirectory(const std::string& base)
+    : previous_(fs::current_path()) {
     fs::path deep = base;
     while (deep.string().size() <= 300)
         deep /= std::string(40, 'd');

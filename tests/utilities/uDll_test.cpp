@@ -60,15 +60,13 @@ TEST_P(LoadName, RemovesDllBeforeLoading) {
     EXPECT_FALSE(module.IsLoaded());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, LoadName,
-                         testing::Values(LoadNameCase{"C:\\t\\m.dll", "C:\\t\\m"},
-                                         LoadNameCase{"rovikif_missing_m", "rovikif_missing_m"},
-                                         LoadNameCase{"rovikif_missing_m.DLL",
-                                                      "rovikif_missing_m.DLL"},
-                                         LoadNameCase{"rovikif_missing_m.dll.dll",
-                                                      "rovikif_missing_m.dll"},
-                                         LoadNameCase{"a.dllb.dll", "ab.dll"},
-                                         LoadNameCase{".dll", ".dll"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LoadName,
+    testing::Values(LoadNameCase{"C:\\t\\m.dll", "C:\\t\\m"},
+                    LoadNameCase{"rovikif_missing_m", "rovikif_missing_m"},
+                    LoadNameCase{"rovikif_missing_m.DLL", "rovikif_missing_m.DLL"},
+                    LoadNameCase{"rovikif_missing_m.dll.dll", "rovikif_missing_m.dll"},
+                    LoadNameCase{"a.dllb.dll", "ab.dll"}, LoadNameCase{".dll", ".dll"}));
 
 TEST(uDllLoad, NullPathChangesNothing) {
     uDll module("named", 4);

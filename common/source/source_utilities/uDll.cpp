@@ -30,7 +30,8 @@ void RemovePlatformExtension(std::string& name) {
 // PATH for the trace: a value that does not fit the buffer reads as empty.
 std::string ReadSearchPath() {
     std::string value(kEnvironmentValueSize, '\0');
-    const std::uint32_t length = platform::GetEnvironmentValue("PATH", &value[0], kEnvironmentValueSize);
+    const std::uint32_t length =
+        platform::GetEnvironmentValue("PATH", &value[0], kEnvironmentValueSize);
     value.resize(length < kEnvironmentValueSize ? length : 0);
     return value;
 }
@@ -130,8 +131,7 @@ const char* FormatErrorCode(std::uint32_t code, std::string& output, bool append
                             const char* format) {
     char buffer[1024];
     // The code prints as a signed decimal with "%d".
-    std::snprintf(buffer, sizeof buffer, format != nullptr ? format : "%d",
-                  static_cast<int>(code));
+    std::snprintf(buffer, sizeof buffer, format != nullptr ? format : "%d", static_cast<int>(code));
     if (append)
         output += buffer;
     else

@@ -27,7 +27,8 @@ std::uint32_t WindowsErrorFromErrno(int error) {
 
 bool GetFreeBytesAvailable(const char* directory, std::uint64_t* bytes) {
     struct statvfs volume;
-    const std::string path = directory == nullptr ? std::string(".") : posix::ToPosixPath(directory);
+    const std::string path =
+        directory == nullptr ? std::string(".") : posix::ToPosixPath(directory);
     if (::statvfs(path.c_str(), &volume) != 0)
         return false;
     *bytes = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;

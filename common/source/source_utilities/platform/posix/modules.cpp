@@ -31,7 +31,8 @@ ModuleHandle LoadModule(const char* name) {
     const std::string file = ModuleFileName(name);
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        const bool exists = file.find('/') != std::string::npos && ::access(file.c_str(), F_OK) == 0;
+        const bool exists =
+            file.find('/') != std::string::npos && ::access(file.c_str(), F_OK) == 0;
         posix::SetLastErrorCode(exists ? kErrorBadModuleFormat : kErrorModuleNotFound);
     }
     return handle;

@@ -1,0 +1,60 @@
+// The one dispatch path shared by the forwarded exports: find the system's entry, answer
+// for a system without a module, look the entry point up by name, call it.
+#pragma once
+
+#include "EntityRegistry.h"
+#include "ErrorText.h"
+#include "ExportBoundary.h"
+
+#include <cstdint>
+
+namespace rovikif {
+
+// What an export answers for a system that has no module loaded.
+template <typename Result> struct NotLoaded {
+    Result result;
+    bool handsOutErrorText; // error text: ErrorText, or left null
+};
+
+constexpr NotLoaded<int> kNotLoadedZero{0, true};
+constexpr NotLoaded<int> kNotLoadedZeroSilent{0, false};
+constexpr NotLoaded<int> kNotLoadedOne{1, true};
+constexpr NotLoaded<int> kNotLoadedMinusOne{-1, true};
+constexpr NotLoaded<bool> kNotLoadedFalse{false, true};
+constexpr NotLoaded<long long> kNotLoadedZero64{0, true};
+
+// The entry point as its published type, looked up afresh; null when the module lacks it.
+template <typename EntryPoint> EntryPoint Lookup(VEKO_KALM::uDll& entity, const char* name) {
+    return reinterpret_cast<EntryPoint>(entity.GetFunction(name));
+}
+
+// Runs call(entity) for the system's loaded module, or answers with notLoaded.
+template <typename Result, typename Call>
+Result Dispatch(SystemId systemId, NotLoaded<Result> notLoaded, char** errorText, Call&& call) {
+    return GuardExport(errorText, notLoaded.result, [&]() -> Result {
+        *errorText = nullptr;
+        VEKO_KALM::uDll& entity = FindOrInsertEntry(systemId);
+        if (!entity.IsLoaded()) {
+            if (notLoaded.handsOutErrorText)
+                *errorText = ErrorText;
+            return notLoaded.result;
+        }
+        return call(entity);
+    });
+}
+
+// Forwards to the named entry point with the arguments given and the host's error text;
+// a missing entry point gives 0 (false). The module's result is converted to the export's
+// result type, so a 32-bit result widens with its sign.
+template <typename EntryPoint, typename Result, typename... Args>
+Result Forward(SystemId systemId, const char* entryPointName, NotLoaded<Result> notLoaded,
+               char** errorText, Args... passedOn) {
+    return Dispatch(systemId, notLoaded, errorText, [&](VEKO_KALM::uDll& entity) -> Result {
+        const EntryPoint entryPoint = Lookup<EntryPoint>(entity, entryPointName);
+        if (entryPoint == nullptr)
+            return Result{};
+        return static_cast<Result>(entryPoint(passedOn..., errorText));
+    });
+}
+
+} // namespace rovikif
