@@ -1,10 +1,11 @@
 #include "uDll.h"
 
+#include "Environment.h"
 #include "TraceControl.h"
 #include "platform/platform.h"
 #include "source_utilities_error.h"
+#include "uString.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace VEKO_KALM {
@@ -12,29 +13,7 @@ namespace VEKO_KALM {
 namespace {
 
 constexpr int kNoLoadMode = -1;
-constexpr int kWorkingDirectorySize = 260;
-constexpr std::uint32_t kEnvironmentValueSize = 32768;
 constexpr const char kPlatformExtension[] = ".dll";
-
-// Deletes every ".dll", resuming the search four characters after where each deleted
-// occurrence began, so that "m.dll.dll" keeps its second ".dll".
-void RemovePlatformExtension(std::string& name) {
-    const std::string::size_type length = std::strlen(kPlatformExtension);
-    std::string::size_type position = 0;
-    while ((position = name.find(kPlatformExtension, position)) != std::string::npos) {
-        name.erase(position, length);
-        position += length;
-    }
-}
-
-// PATH for the trace: a value that does not fit the buffer reads as empty.
-std::string ReadSearchPath() {
-    std::string value(kEnvironmentValueSize, '\0');
-    const std::uint32_t length =
-        platform::GetEnvironmentValue("PATH", &value[0], kEnvironmentValueSize);
-    value.resize(length < kEnvironmentValueSize ? length : 0);
-    return value;
-}
 
 } // namespace
 
@@ -59,9 +38,9 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     if (moduleHandle_ != nullptr)
         return true;
 
-    char workingDirectory[kWorkingDirectorySize];
-    if (platform::GetWorkingDirectoryPath(workingDirectory, sizeof workingDirectory) == nullptr)
-        throw source_utilities_error("failed to get current working directory");
+    // Raises "failed to get current working directory" before anything has changed.
+    std::string workingDirectory;
+    GetWorkingDirectory(workingDirectory);
 
     TraceAtLevel(kTraceLevelLines, kTraceMessage, kTraceTimeOfDay,
                  "uDll:  request to load \"%s\" in mode %d", path, loadMode);
@@ -70,12 +49,15 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     TraceAtLevel(kTraceLevelLines, kTraceMessage, kTraceTimeOfDay,
                  "uDll:  GetPlatformName returned \"%s\"", platformName.c_str());
     TraceAtLevel(kTraceLevelLines, kTraceMessage, kTraceTimeOfDay,
-                 "uDll:  Working Directory is: \"%s\"", workingDirectory);
-    const std::string searchPath = ReadSearchPath();
+                 "uDll:  Working Directory is: \"%s\"", workingDirectory.c_str());
+    // A value too long for the environment buffer reads as empty.
+    const std::string searchPath = ReadEnvironmentVariable("PATH");
     TraceAtLevel(kTraceLevelLines, kTraceMessage, kTraceTimeOfDay, "uDll:  PATH=%s",
                  searchPath.c_str());
 
-    RemovePlatformExtension(platformName);
+    // Each search resumes four characters after where the deleted ".dll" began, so that
+    // "m.dll.dll" keeps its second ".dll".
+    ReplaceAll(platformName, kPlatformExtension, "");
     moduleName_ = platformName;
     if (loadMode != kNoLoadMode)
         loadMode_ = loadMode;
@@ -131,7 +113,8 @@ const char* FormatErrorCode(std::uint32_t code, std::string& output, bool append
                             const char* format) {
     char buffer[1024];
     // The code prints as a signed decimal with "%d".
-    std::snprintf(buffer, sizeof buffer, format != nullptr ? format : "%d", static_cast<int>(code));
+    FormatIntoBoundedBuffer(buffer, sizeof buffer, format != nullptr ? format : "%d",
+                            static_cast<int>(code));
     if (append)
         output += buffer;
     else

@@ -1,0 +1,83 @@
+#include "uString.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace VEKO_KALM {
+
+int FormatIntoBuffer(char* buffer, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int written = VFormatIntoBuffer(buffer, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+int VFormatIntoBuffer(char* buffer, const char* format, std::va_list arguments) {
+    if (buffer == nullptr || format == nullptr)
+        return -1;
+    const int written = std::vsprintf(buffer, format, arguments);
+    return written < 0 ? -1 : written;
+}
+
+int FormatIntoBoundedBuffer(char* buffer, std::size_t size, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int length = VFormatIntoBoundedBuffer(buffer, size, format, arguments);
+    va_end(arguments);
+    return length;
+}
+
+int VFormatIntoBoundedBuffer(char* buffer, std::size_t size, const char* format,
+                             std::va_list arguments) {
+    if (buffer == nullptr || format == nullptr || size == 0)
+        return -1;
+    const int length = std::vsnprintf(buffer, size, format, arguments);
+    // Terminate even where the runtime library leaves a cut text open or fails half-way.
+    buffer[size - 1] = '\0';
+    if (length < 0)
+        buffer[0] = '\0';
+    return length < 0 ? -1 : length;
+}
+
+const char* ReplaceAll(std::string& text, const char* search, const char* replacement) {
+    if (search == nullptr)
+        throw uString::error("unable to perform string replacement from null original text");
+    if (replacement == nullptr)
+        throw uString::error("unable to perform string replacement with null replacement text");
+    if (*search == '\0')
+        throw uString::error("unable to perform string replacement from empty original text");
+
+    const std::string::size_type searchLength = std::strlen(search);
+    const std::string::size_type replacementLength = std::strlen(replacement);
+    // A replacement that holds the search text would be found again inside itself.
+    const std::string::size_type step =
+        std::strstr(replacement, search) != nullptr ? replacementLength : searchLength;
+    std::string::size_type position = 0;
+    while ((position = text.find(search, position, searchLength)) != std::string::npos) {
+        text.replace(position, searchLength, replacement, replacementLength);
+        position += step;
+    }
+    return text.c_str();
+}
+
+int SplitFirst(const char* text, std::string& first, std::string& rest, const char* delimiter) {
+    if (text == nullptr)
+        throw uString::error("unable to split null string");
+    if (delimiter == nullptr)
+        throw uString::error("unable to split with null delimeter");
+
+    // The text may be the characters of an output: copy it before either is written.
+    const std::string whole(text);
+    const std::string::size_type position = whole.find(delimiter);
+    if (position == std::string::npos) {
+        first = whole;
+        rest.clear();
+        return whole.empty() ? 0 : 1;
+    }
+    first = whole.substr(0, position);
+    rest = whole.substr(position + std::strlen(delimiter));
+    return 2;
+}
+
+} // namespace VEKO_KALM

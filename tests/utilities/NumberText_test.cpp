@@ -1,0 +1,129 @@
+#include "NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ios>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+using VEKO_KALM::AppendNumber;
+using VEKO_KALM::ParseNumber;
+using VEKO_KALM::source_utilities_error;
+using VEKO_KALM::uString;
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+// ---- the error types -------------------------------------------------------------------
+
+TEST(ErrorTypes, FormOneChainOfBases) {
+    static_assert(std::is_base_of<std::runtime_error, source_utilities_error>::value, "");
+    static_assert(std::is_base_of<source_utilities_error, uString::error>::value, "");
+    try {
+        throw uString::error("text");
+    } catch (const source_utilities_error& error) {
+        EXPECT_STREQ(error.what(), "text");
+        const source_utilities_error copy = error;
+        EXPECT_STREQ(copy.what(), "text");
+    }
+}
+
+// ---- ParseNumber -----------------------------------------------------------------------
+
+struct ParseCase {
+    const char* text;
+    std::uint64_t expected;
+};
+
+class ParseNumberReading : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseNumberReading, GivesTheStreamExtraction) {
+    EXPECT_EQ(ParseNumber(GetParam().text), GetParam().expected) << "text: " << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseNumberReading,
+    testing::Values(
+        ParseCase{"12", 12}, ParseCase{"12abc", 12}, ParseCase{" 12", 12}, ParseCase{"abc", 0},
+        ParseCase{"0", 0}, ParseCase{"0x", 0}, ParseCase{"0X", 0}, ParseCase{"0x1F", 31},
+        ParseCase{"0X1f", 31}, ParseCase{"0xfg", 15}, ParseCase{"017", 15}, ParseCase{"010", 8},
+        ParseCase{"09", 0}, ParseCase{"00", 0}, ParseCase{" 0x1F", 0}, ParseCase{"+5", 5},
+        ParseCase{"-1", kMax}, ParseCase{"-2", kMax - 1}, ParseCase{"18446744073709551615", kMax},
+        ParseCase{"18446744073709551616", kMax}, ParseCase{"99999999999999999999", kMax},
+        ParseCase{"0xFFFFFFFFFFFFFFFFF", kMax}));
+
+TEST(ParseNumber, RaisesForNullAndEmptyText) {
+    try {
+        ParseNumber(nullptr);
+        FAIL() << "no error raised";
+    } catch (const uString::error& error) {
+        EXPECT_STREQ(error.what(), "unable to convert null string to numeric");
+    }
+    try {
+        ParseNumber("");
+        FAIL() << "no error raised";
+    } catch (const uString::error& error) {
+        EXPECT_STREQ(error.what(), "unable to convert empty string to numeric");
+    }
+}
+
+TEST(ParseNumber, ReadsDigitsIntoCharacterTypesAsNumbers) {
+    EXPECT_EQ(ParseNumber<signed char>("65"), 65);
+    EXPECT_EQ(ParseNumber<signed char>("-7"), -7);
+    EXPECT_EQ(ParseNumber<unsigned char>("0x41"), 65);
+    EXPECT_EQ(ParseNumber<unsigned char>("017"), 15);
+    // Plain char is extracted directly: one character.
+    EXPECT_EQ(ParseNumber<char>("65"), '6');
+    EXPECT_EQ(ParseNumber<std::int32_t>("-42"), -42);
+}
+
+// ---- AppendNumber ----------------------------------------------------------------------
+
+struct AppendCase {
+    const char* label;
+    std::int32_t value;
+    int flags;
+    int precision;
+    int width;
+    char fill;
+    const char* expected;
+};
+
+class AppendNumberText : public testing::TestWithParam<AppendCase> {};
+
+TEST_P(AppendNumberText, AppendsOneWord) {
+    const AppendCase& c = GetParam();
+    std::string output = "n=";
+    EXPECT_EQ(&AppendNumber(output, c.value, c.flags, c.precision, c.width, c.fill), &output);
+    EXPECT_EQ(output, std::string("n=") + c.expected) << c.label;
+}
+
+const int kLeft = static_cast<int>(std::ios_base::left);
+const int kHex = static_cast<int>(std::ios_base::hex);
+const int kShowPos = static_cast<int>(std::ios_base::showpos);
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, AppendNumberText,
+    testing::Values(AppendCase{"plain", 42, 0, 0, 0, '\0', "42"},
+                    AppendCase{"negative", -42, 0, 0, 0, '\0', "-42"},
+                    AppendCase{"zero fill", 42, 0, 0, 5, '0', "00042"},
+                    AppendCase{"blank fill is lost", 42, 0, 0, 5, '\0', "42"},
+                    AppendCase{"left adjusted", 42, kLeft, 0, 5, ' ', "42"},
+                    AppendCase{"left adjusted star fill", 42, kLeft, 0, 5, '*', "42***"},
+                    AppendCase{"hex flag adds to decimal", 255, kHex, 0, 0, '\0', "255"},
+                    AppendCase{"flags are added", 42, kShowPos, 0, 0, '\0', "+42"},
+                    AppendCase{"precision leaves integers alone", 42, 0, 3, 0, '\0', "42"}));
+
+TEST(AppendNumber, WritesTheFullUnsigned64BitRange) {
+    std::string output = "id ";
+    AppendNumber(output, kMax, 0, 0, 0, '\0');
+    EXPECT_EQ(output, "id 18446744073709551615");
+    AppendNumber(output, std::uint64_t{0}, 0, 0, 0, '\0');
+    EXPECT_EQ(output, "id 184467440737095516150");
+}
+
+} // namespace
