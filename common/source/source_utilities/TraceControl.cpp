@@ -1,5 +1,7 @@
 #include "TraceControl.h"
 
+#include "uLogger.h"
+
 namespace VEKO_KALM {
 
 TraceControl* TraceControl::Instance() {
@@ -16,12 +18,9 @@ uLogger* TraceControl::FindLogger(const std::string& logFileName) const {
 
 void VTraceMessage(uLogger* logger, int category, int detail, const char* format,
                    std::va_list arguments) {
-    // No logger can be configured yet: every record is dropped.
-    (void)logger;
-    (void)category;
-    (void)detail;
-    (void)format;
-    (void)arguments;
+    // The logger's own gates (switched off, category 0, category mask 0) apply in VPrint.
+    if (logger != nullptr)
+        logger->VPrint(category, detail, format, arguments);
 }
 
 void TraceMessage(uLogger* logger, int category, int detail, const char* format, ...) {

@@ -1,0 +1,137 @@
+#include "uLogger.h"
+
+#include "uTime.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace VEKO_KALM {
+
+namespace {
+
+const char kAppendMode[] = "a+";
+const char kTruncateMode[] = "w+";
+
+const char* TimePattern(int detail) {
+    switch (detail) {
+    case 1:
+        return "%m/%d/%y | ";
+    case 2:
+        return "%H:%M:%S:%s | ";
+    case 3:
+        return "%m/%d/%y %H:%M:%S:%s | ";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+uLogger::uLogger(const char* path, bool appendToFile)
+    : file_(nullptr, nullptr), fileName_(path == nullptr ? "" : path), appendToFile_(appendToFile),
+      buffer_(new char[kBufferSize]) {}
+
+uLogger::~uLogger() {
+    file_.Close();
+    fileOpened_ = false;
+}
+
+bool uLogger::SetEnabled(bool on) {
+    uMutexGuard hold(mutex_);
+    const bool previous = enabled_.exchange(on);
+    if (!on) {
+        file_.Close();
+        fileOpened_ = false;
+    }
+    return previous;
+}
+
+void uLogger::VPrint(int category, int detail, const char* format,
+                     std::va_list arguments) noexcept {
+    if (!enabled_ || category == 0 || categoryMask_ == 0 || format == nullptr)
+        return;
+    uMutexGuard hold(mutex_);
+    char* const buffer = buffer_.get();
+    int length = FormatCategoryPrefix(category, buffer);
+    length += FormatTimePrefix(buffer + length, bufferSize_ - length, detail);
+
+    // One byte stays free for the line feed; vsnprintf cuts the message before it.
+    const int room = bufferSize_ - length - 1;
+    const int expanded =
+        std::vsnprintf(buffer + length, static_cast<std::size_t>(room), format, arguments);
+    if (expanded < 0)
+        buffer[length] = '\0';
+    else
+        length += expanded < room ? expanded : room - 1;
+    Output(buffer, length);
+}
+
+int uLogger::FormatCategoryPrefix(int category, char* destination) {
+    std::snprintf(destination, kCategoryPrefixLength + 1, "%c%c%c%c%c ", category & 1 ? 'M' : ' ',
+                  category & 2 ? 'W' : ' ', category & 4 ? 'F' : ' ', category & 8 ? 'A' : ' ',
+                  category & 16 ? 'E' : ' ');
+    return kCategoryPrefixLength;
+}
+
+int uLogger::FormatTimePrefix(char* destination, int limit, int detail) {
+    if (limit <= 0)
+        return 0;
+    const uTime now;
+    const char* pattern = TimePattern(detail);
+    if (pattern == nullptr) {
+        if (limit < 2) {
+            destination[0] = '\0';
+            return 0;
+        }
+        destination[0] = ' ';
+        destination[1] = '\0';
+        return 1;
+    }
+    if (uTime::Format(destination, limit, pattern) == nullptr)
+        destination[0] = '\0';
+    return static_cast<int>(std::strlen(destination));
+}
+
+int uLogger::TerminateLine(char* text, int length, int capacity) {
+    if (capacity < 2) {
+        if (capacity == 1)
+            text[0] = '\0';
+        return 0;
+    }
+    if (length == 0)
+        length = static_cast<int>(std::strlen(text));
+    if (length > 0 && text[length - 1] == '\n') {
+        --length;
+        if (length > 0 && text[length - 1] == '\r')
+            --length;
+    } else if (length > 0 && text[length - 1] == '\r') {
+        --length;
+        if (length > 0 && text[length - 1] == '\n')
+            --length;
+    }
+    if (length > capacity - 2)
+        length = capacity - 2;
+    text[length++] = '\n';
+    text[length] = '\0';
+    return length;
+}
+
+// The text is the record buffer.
+int uLogger::Output(char* text, int length) {
+    if (!enabled_)
+        return length;
+    if (!fileOpened_)
+        fileOpened_ = file_.Open(fileName_.c_str(), appendToFile_ ? kAppendMode : kTruncateMode);
+    length = TerminateLine(text, length, bufferSize_);
+    file_.Write(text, static_cast<std::uint64_t>(length));
+    file_.Flush();
+    if (echoToConsole_) {
+        std::printf("%s", text);
+        std::fflush(stdout);
+    }
+    if (echoToDebugger_)
+        platform::WriteDebuggerOutput(text);
+    return length;
+}
+
+} // namespace VEKO_KALM

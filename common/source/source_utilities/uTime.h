@@ -1,0 +1,60 @@
+// Local date and time with milliseconds. The snapshot is held once for the whole class:
+// constructing any uTime replaces the date and time that every uTime reports.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace VEKO_KALM {
+
+class uTime {
+  public:
+    // Takes a new snapshot of the local time and marks it valid.
+    uTime();
+    virtual ~uTime();
+
+    // The current snapshot. Meaningless (0) until the first uTime has been constructed.
+    static int GetYear() { return year_; }   // full year
+    static int GetMonth() { return month_; } // 1-12
+    static int GetDay() { return day_; }     // 1-31
+    static int GetHour() { return hour_; }
+    static int GetMinute() { return minute_; }
+    static int GetSecond() { return second_; }
+    static int GetMilliseconds() { return milliseconds_; }
+    static int GetDayOfWeek() { return dayOfWeek_; } // 0 for Sunday
+    static int GetDayOfYear() { return dayOfYear_; } // 0 for 1 January
+    static bool IsValid() { return valid_; }
+
+    // Formats the current snapshot into the destination with a strftime pattern in which
+    // "%s" also stands for the milliseconds as three digits and "%#s" for them without
+    // leading zeros. Before any snapshot the text is "Invalid time". The result is cut to
+    // size - 1 characters. Null, writing nothing, for a null destination or a size below 1.
+    static char* Format(char* destination, int size, const char* pattern);
+
+    // Format for a given time rather than the snapshot.
+    static char* FormatTime(const platform::LocalTime& time, char* destination, int size,
+                            const char* pattern);
+
+    // Days of the year before the date: 0 for 1 January; February has 29 days in a year
+    // divisible by 4.
+    static int DayOfYear(int year, int month, int day);
+
+  private:
+    static int hour_;
+    static int minute_;
+    static int second_;
+    static int milliseconds_;
+    static int dayOfYear_;
+    static int dayOfWeek_;
+    static int year_;
+    static int month_;
+    static int day_;
+    static bool valid_;
+};
+
+// Replaces every occurrence of the pattern in the terminated text, left to right and
+// without overlaps; a replacement is not searched again. Returns the number replaced, or 0,
+// changing nothing, when there is none or the result and its terminator would not fit the
+// capacity.
+int ReplaceAllInBuffer(char* text, int capacity, const char* pattern, const char* replacement);
+
+} // namespace VEKO_KALM
