@@ -6,6 +6,9 @@ function(rovikif_add_gtest name)
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE rovikif_test_support GTest::gtest_main rovikif_warnings
                                         ${arg_LIBRARIES})
+  # Creating a system sets up the trace directories under the user's profile: on POSIX
+  # keep them inside the build tree (Wine gives its processes a profile in the prefix).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} NO_PRETTY_VALUES)
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} NO_PRETTY_VALUES
+                       PROPERTIES ENVIRONMENT "USERPROFILE=${CMAKE_BINARY_DIR}/test-profile")
 endfunction()

@@ -2,7 +2,6 @@
 #include "last_error.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <cerrno>
 
@@ -24,16 +23,6 @@ std::uint32_t WindowsErrorFromErrno(int error) {
 }
 
 } // namespace
-
-bool GetFreeBytesAvailable(const char* directory, std::uint64_t* bytes) {
-    struct statvfs volume;
-    const std::string path =
-        directory == nullptr ? std::string(".") : posix::ToPosixPath(directory);
-    if (::statvfs(path.c_str(), &volume) != 0)
-        return false;
-    *bytes = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
-    return true;
-}
 
 bool CreateOneDirectory(const char* path) {
     if (::mkdir(posix::ToPosixPath(path).c_str(), 0777) == 0)

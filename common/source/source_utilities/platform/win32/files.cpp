@@ -7,14 +7,6 @@
 namespace VEKO_KALM {
 namespace platform {
 
-bool GetFreeBytesAvailable(const char* directory, std::uint64_t* bytes) {
-    ULARGE_INTEGER available;
-    if (!::GetDiskFreeSpaceExA(directory, &available, nullptr, nullptr))
-        return false;
-    *bytes = available.QuadPart;
-    return true;
-}
-
 bool CreateOneDirectory(const char* path) {
     return ::CreateDirectoryA(path, nullptr) != 0;
 }

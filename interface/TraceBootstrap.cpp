@@ -1,0 +1,73 @@
+#include "TraceBootstrap.h"
+
+#include "Environment.h"
+#include "NumberText.h"
+#include "TraceDirectories.h"
+#include "uTime.h"
+
+#include <cstdint>
+
+namespace rovikif {
+
+bool TraceBootstrapDone = false;
+std::string DebugClientPid;
+std::string TraceLogDir;
+std::string TraceDataDir;
+std::string TraceSettingsDir;
+std::string TraceLogFileName;
+
+namespace {
+
+constexpr const char kDebugClientVariable[] = "VEKO_TRACE_DEBUGCLIENT_PID";
+
+// The debug client is the process named in the environment while it runs (its text kept as
+// written), otherwise this process, which is then published for child processes.
+void SettleDebugClient() {
+    DebugClientPid = VEKO_KALM::ReadEnvironmentVariable(kDebugClientVariable);
+    if (!DebugClientPid.empty() &&
+        VEKO_KALM::IsProcessRunning(
+            VEKO_KALM::ParseNumber<std::uint64_t>(DebugClientPid.c_str())) == 0)
+        DebugClientPid.clear();
+    if (DebugClientPid.empty()) {
+        VEKO_KALM::AppendNumber(DebugClientPid, VEKO_KALM::GetCurrentPid());
+        VEKO_KALM::WriteEnvironmentVariable(kDebugClientVariable, DebugClientPid.c_str());
+    }
+}
+
+// "veko_trace_log_<month><day><year>_<debug client>.txt", the numbers without leading zeros.
+void NameLogFile() {
+    TraceLogFileName = "veko_trace_log";
+    TraceLogFileName += "_";
+    VEKO_KALM::uTime monthSnapshot;
+    VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetMonth());
+    VEKO_KALM::uTime daySnapshot;
+    VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetDay());
+    VEKO_KALM::uTime yearSnapshot;
+    VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetYear());
+    TraceLogFileName += "_";
+    TraceLogFileName += DebugClientPid;
+    TraceLogFileName += ".txt";
+}
+
+} // namespace
+
+void RunTraceBootstrap() {
+    SettleDebugClient();
+
+    TraceLogDir.clear();
+    VEKO_KALM::GetTraceLogDirectory(TraceLogDir);
+    VEKO_KALM::GetTraceDataDirectory(TraceDataDir);
+    VEKO_KALM::GetTraceSettingsDirectory(TraceSettingsDir);
+    VEKO_KALM::CreateDirectoryPath(TraceLogDir.c_str());
+    VEKO_KALM::CreateDirectoryPath(TraceDataDir.c_str());
+    VEKO_KALM::CreateDirectoryPath(TraceSettingsDir.c_str());
+
+    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_LOGGING_DIR", TraceLogDir.c_str());
+    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_DATA_DIR", TraceDataDir.c_str());
+    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_SETTINGS_DIR", TraceSettingsDir.c_str());
+
+    NameLogFile();
+    TraceBootstrapDone = true;
+}
+
+} // namespace rovikif
