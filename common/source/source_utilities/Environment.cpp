@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "source_utilities_error.h"
+#include "uMutex.h"
 
 #include <limits>
 #include <map>
@@ -10,18 +11,6 @@ namespace VEKO_KALM {
 
 namespace {
 
-// Holds the lock for a scope, so that an allocation failure inside releases it as well.
-class Guard {
-  public:
-    explicit Guard(platform::RecursiveLock& lock) : lock_(lock) { lock_.Enter(); }
-    ~Guard() { lock_.Leave(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-  private:
-    platform::RecursiveLock& lock_;
-};
-
 // The process-wide table of the last ReadEnvironmentVariable result of each thread, keyed by
 // thread id. Entries are never removed, so a reference to one stays valid while other
 // threads insert theirs; only the find-or-insert needs the lock, since each entry is written
@@ -29,12 +18,12 @@ class Guard {
 class EnvironmentCache {
   public:
     std::string& EntryFor(std::uint32_t threadId) {
-        const Guard guard(lock_);
+        const uMutexGuard guard(lock_);
         return entries_[threadId];
     }
 
   private:
-    platform::RecursiveLock lock_;
+    uMutex lock_;
     std::map<std::uint32_t, std::string> entries_;
 };
 
