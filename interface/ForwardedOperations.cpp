@@ -154,8 +154,7 @@ FORWARDER int ResetSystem(int systemId, char** errorText) {
 FORWARDER int UpdateOnMemoryMapChange(int systemId, char** errorText) {
     return GuardExport(errorText, 0, [&] {
         *errorText = nullptr;
-        VEKO_KALM::TraceAtLevel(VEKO_KALM::kTraceLevelLines, VEKO_KALM::kTraceWarning,
-                                VEKO_KALM::kTraceTimeOfDay, "RovikIF: Update Memory Map");
+        VEKO_KALM::TraceLine(VEKO_KALM::kTraceWarning, "RovikIF: Update Memory Map");
         return Forward<RovikEntity_UpdateMemoryMap_fn>(systemId, "UpdateMemoryMap", kNotLoadedZero,
                                                        errorText, systemId);
     });

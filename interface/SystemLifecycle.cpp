@@ -9,20 +9,11 @@
 #include "TraceControl.h"
 #include "TraceStartup.h"
 
-using VEKO_KALM::TraceAtLevel;
+using VEKO_KALM::TraceLine;
 
 namespace {
 
 constexpr int kLibraryFailure = 1;
-
-void TraceLine(int category, const char* format, const char* value = nullptr) {
-    if (value != nullptr)
-        TraceAtLevel(VEKO_KALM::kTraceLevelLines, category, VEKO_KALM::kTraceTimeOfDay, format,
-                     value);
-    else
-        TraceAtLevel(VEKO_KALM::kTraceLevelLines, category, VEKO_KALM::kTraceTimeOfDay, "%s",
-                     format);
-}
 
 int CreateSystemUnguarded(int systemId, const std::string& modulePath, void* hostData1,
                           void* hostData2, char** errorText) {

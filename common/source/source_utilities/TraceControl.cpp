@@ -40,4 +40,14 @@ void TraceAtLevel(int threshold, int category, int detail, const char* format, .
     va_end(arguments);
 }
 
+void TraceLine(int category, const char* format, ...) {
+    TraceControl* control = TraceControl::Instance();
+    if (control->level < kTraceLevelLines)
+        return;
+    std::va_list arguments;
+    va_start(arguments, format);
+    VTraceMessage(control->logger, category, kTraceTimeOfDay, format, arguments);
+    va_end(arguments);
+}
+
 } // namespace VEKO_KALM

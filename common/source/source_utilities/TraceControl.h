@@ -58,4 +58,7 @@ void VTraceMessage(uLogger* logger, int category, int detail, const char* format
 void TraceAtLevel(int threshold, int category, int detail, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// An ordinary line: written from level 1 on, with the time of day.
+void TraceLine(int category, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 } // namespace VEKO_KALM

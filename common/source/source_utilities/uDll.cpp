@@ -42,18 +42,14 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     std::string workingDirectory;
     GetWorkingDirectory(workingDirectory);
 
-    TraceAtLevel(kTraceLevelLines, kTraceMessage, kTraceTimeOfDay,
-                 "uDll:  request to load \"%s\" in mode %d", path, loadMode);
+    TraceLine(kTraceMessage, "uDll:  request to load \"%s\" in mode %d", path, loadMode);
     std::string platformName;
     GetPlatformName(platformName, path);
-    TraceAtLevel(kTraceLevelLines, kTraceMessage, kTraceTimeOfDay,
-                 "uDll:  GetPlatformName returned \"%s\"", platformName.c_str());
-    TraceAtLevel(kTraceLevelLines, kTraceMessage, kTraceTimeOfDay,
-                 "uDll:  Working Directory is: \"%s\"", workingDirectory.c_str());
+    TraceLine(kTraceMessage, "uDll:  GetPlatformName returned \"%s\"", platformName.c_str());
+    TraceLine(kTraceMessage, "uDll:  Working Directory is: \"%s\"", workingDirectory.c_str());
     // A value too long for the environment buffer reads as empty.
     const std::string searchPath = ReadEnvironmentVariable("PATH");
-    TraceAtLevel(kTraceLevelLines, kTraceMessage, kTraceTimeOfDay, "uDll:  PATH=%s",
-                 searchPath.c_str());
+    TraceLine(kTraceMessage, "uDll:  PATH=%s", searchPath.c_str());
 
     // Each search resumes four characters after where the deleted ".dll" began, so that
     // "m.dll.dll" keeps its second ".dll".
@@ -86,7 +82,7 @@ bool uDll::Load(const char* moduleName, int loadMode) {
         return true;
     errorText_ = std::string("failed to load ") + moduleName + " with error code " +
                  std::to_string(platform::LastErrorCode());
-    TraceAtLevel(kTraceLevelLines, kTraceMessage, kTraceTimeOfDay, "uDll: %s", errorText_.c_str());
+    TraceLine(kTraceMessage, "uDll: %s", errorText_.c_str());
     return false;
 }
 
