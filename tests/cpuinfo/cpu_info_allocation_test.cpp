@@ -1,6 +1,7 @@
 // Allocation failures while descriptors copy their labels. The test replaces the global
 // allocation functions; on Linux the library's allocations resolve to them, while the
 // Windows DLL carries its own runtime, which a host cannot make fail.
+#include "descriptor_fields.h"
 #include "rovikif/RovikCpuInfo.h"
 
 #include <gtest/gtest.h>
@@ -54,18 +55,15 @@ class LabelAllocationFailure : public testing::Test {
 
 TEST_F(LabelAllocationFailure, AssignmentThrowsAndLeavesTheDescriptorUnchanged) {
     std::string shortLabel = "short";
-    RovikCpuInfo target(1, 6, 4, 0, false, shortLabel); // type 6004, id 6400
+    RovikCpuInfo target(1, 6, 4, 5, true, shortLabel); // type 6004, id 6400
     std::string longLabel = kLongLabel;
-    const RovikCpuInfo source(1, 10, 3, 0, false, longLabel);
+    const RovikCpuInfo source(2, 10, 3, 9, false, longLabel);
     {
         FailingAllocations failing;
         EXPECT_THROW(target = source, std::bad_alloc);
     }
-    EXPECT_EQ(target.GetType(), 6004);
+    EXPECT_EQ(FieldsOf(target), (DescriptorFields{1, 6, 4, 6004, 5, true, "short"}));
     EXPECT_EQ(target.GetProcessorID(), 6400);
-    std::string text;
-    target.GetLabel(text);
-    EXPECT_EQ(text, "short");
 }
 
 // The sanitizer build reports a leak if a failed constructor kept anything.

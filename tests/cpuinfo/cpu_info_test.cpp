@@ -1,6 +1,7 @@
 // Host-side tests of the CPU descriptor class: descriptors live on the test's stack and are
 // built, copied and queried through the members and the virtual table that the library
 // exports.
+#include "descriptor_fields.h"
 #include "rovikif/RovikCpuInfo.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,9 @@ using Veko::Kalm::Rovik::RovikCpuInfo;
 namespace {
 
 RovikCpuInfo Make(int series, int model, int variant, int extra = 0,
-                  const std::string& text = "cpu") {
+                  const std::string& text = "cpu", bool flag = false) {
     std::string label = text;
-    return RovikCpuInfo(series, model, variant, extra, false, label);
+    return RovikCpuInfo(series, model, variant, extra, flag, label);
 }
 
 // --- Processor identifier -------------------------------------------------------------
@@ -143,7 +144,7 @@ TEST(ExtremeValues, SweepKeepsTheGeneralRules) {
                 const RovikCpuInfo descriptor = Make(series, model, variant);
                 EXPECT_EQ(descriptor.GetProcessorID(), id);
                 const RovikCpuInfo copy(descriptor);
-                EXPECT_EQ(copy.GetType(), descriptor.GetType());
+                EXPECT_EQ(FieldsOf(copy), FieldsOf(descriptor));
                 EXPECT_EQ(copy.GetProcessorID(), id);
             }
         }
@@ -217,13 +218,11 @@ TEST(Construction, TheLabelIsCopiedAndTheCallersStringKept) {
 
 // --- Default construction, copies and assignment ---------------------------------------
 
+// Every field, extra and flag included, which no query reports.
 void ExpectSameDescriptor(const RovikCpuInfo& actual, const RovikCpuInfo& expected) {
+    EXPECT_EQ(FieldsOf(actual), FieldsOf(expected));
     EXPECT_EQ(actual.GetProcessorID(), expected.GetProcessorID());
     EXPECT_EQ(actual.GetType(), expected.GetType());
-    std::string actual_label, expected_label;
-    actual.GetLabel(actual_label);
-    expected.GetLabel(expected_label);
-    EXPECT_EQ(actual_label, expected_label);
 }
 
 TEST(Construction, DefaultIsTheAllZeroDescriptor) {
@@ -233,11 +232,14 @@ TEST(Construction, DefaultIsTheAllZeroDescriptor) {
     EXPECT_EQ(descriptor.GetType(), 0);
 }
 
-TEST(Copies, CopyConstructionAndAssignmentReportTheOthersValues) {
-    const RovikCpuInfo original = Make(1, 10, 3, 0, "original"); // type 110003, id 300
+TEST(Copies, CopyConstructionAndAssignmentCopyEveryField) {
+    // Every field differs from the default descriptor's and from the reassigned one's.
+    const RovikCpuInfo original = Make(1, 10, 3, 77, "original", true); // type 110003, id 300
+    const DescriptorFields expected{1, 10, 3, 110003, 77, true, "original"};
+    ASSERT_EQ(FieldsOf(original), expected);
+
     const RovikCpuInfo copied(original);
     ExpectSameDescriptor(copied, original);
-    EXPECT_EQ(copied.GetType(), 110003);
     EXPECT_EQ(copied.GetProcessorID(), 300);
 
     RovikCpuInfo assigned;
@@ -245,13 +247,18 @@ TEST(Copies, CopyConstructionAndAssignmentReportTheOthersValues) {
     EXPECT_EQ(&result, &assigned);
     ExpectSameDescriptor(assigned, original);
 
-    RovikCpuInfo reassigned = Make(470, 5, 0, 0, "a much longer label than the other one");
+    RovikCpuInfo reassigned = Make(470, 5, 0, -5, "a much longer label than the other one");
     reassigned = original;
     ExpectSameDescriptor(reassigned, original);
+
+    // And back: a false flag and a zero extra are copied too.
+    RovikCpuInfo cleared = original;
+    cleared = Make(470, 5, 0, 0, "cleared", false);
+    EXPECT_EQ(FieldsOf(cleared), (DescriptorFields{470, 5, 0, 5000, 0, false, "cleared"}));
 }
 
 TEST(Copies, SelfAssignmentChangesNothing) {
-    RovikCpuInfo descriptor = Make(1, 6, 100, 0, "self");
+    RovikCpuInfo descriptor = Make(1, 6, 100, 9, "self", true);
     const RovikCpuInfo reference = descriptor;
     RovikCpuInfo& same = descriptor;
     descriptor = same;
@@ -263,8 +270,8 @@ TEST(Copies, SelfAssignmentChangesNothing) {
 class CountingCpuInfo : public RovikCpuInfo {
   public:
     // Parameter names differ from the base's field names, which -Wshadow would flag.
-    CountingCpuInfo(int s, int m, int v, const std::string& text, int* copies)
-        : RovikCpuInfo(Make(s, m, v, 0, text)), copies_(copies) {}
+    CountingCpuInfo(int s, int m, int v, int e, bool f, const std::string& text, int* copies)
+        : RovikCpuInfo(Make(s, m, v, e, text, f)), copies_(copies) {}
 
   protected:
     void Copy(const RovikCpuInfo& other) override {
@@ -278,8 +285,8 @@ class CountingCpuInfo : public RovikCpuInfo {
 
 TEST(Copies, AssignmentDispatchesCopyThroughTheVirtualTable) {
     int copies = 0;
-    const CountingCpuInfo source(1, 100, 4, "source", &copies);
-    CountingCpuInfo target(0, 6, 0, "target", &copies);
+    const CountingCpuInfo source(1, 100, 4, 8, true, "source", &copies);
+    CountingCpuInfo target(0, 6, 0, 0, false, "target", &copies);
     ASSERT_EQ(copies, 0);
 
     RovikCpuInfo& as_base = target;
@@ -294,7 +301,7 @@ TEST(Copies, AssignmentDispatchesCopyThroughTheVirtualTable) {
 
 TEST(Copies, CopyConstructionCallsCopyDirectly) {
     int copies = 0;
-    const CountingCpuInfo source(1, 100, 4, "source", &copies);
+    const CountingCpuInfo source(1, 100, 4, 8, true, "source", &copies);
     const CountingCpuInfo derived_copy(source);
     const RovikCpuInfo sliced_copy(source);
     EXPECT_EQ(copies, 0);
@@ -339,15 +346,8 @@ TEST(BinaryInterface, VirtualTableOrder) {
 TEST(BinaryInterface, FieldLayout) {
     std::string label = "layout";
     const RovikCpuInfo descriptor(11, 2, 33, 44, true, label); // type 2033
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&descriptor);
-    int numbers[5];
-    std::memcpy(numbers, bytes + sizeof(void*), sizeof numbers);
-    EXPECT_EQ(numbers[0], 11);                            // series
-    EXPECT_EQ(numbers[1], 2);                             // model
-    EXPECT_EQ(numbers[2], 33);                            // variant
-    EXPECT_EQ(numbers[3], 2033);                          // type
-    EXPECT_EQ(numbers[4], 44);                            // extra
-    EXPECT_EQ(bytes[sizeof(void*) + sizeof numbers], 1u); // flag
+    // FieldsOf reads the numbers and the flag at their places in the layout.
+    EXPECT_EQ(FieldsOf(descriptor), (DescriptorFields{11, 2, 33, 2033, 44, true, "layout"}));
     // The label follows at the next 8-byte boundary: pointer, five numbers, flag, padding.
     EXPECT_EQ(sizeof(RovikCpuInfo), 32 + sizeof(std::string));
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 using VEKO_KALM::AppendNumber;
 using VEKO_KALM::ParseNumber;
@@ -125,5 +126,31 @@ TEST(AppendNumber, WritesTheFullUnsigned64BitRange) {
     AppendNumber(output, std::uint64_t{0}, 0, 0, 0, '\0');
     EXPECT_EQ(output, "id 184467440737095516150");
 }
+
+// ---- integer types only ----------------------------------------------------------------
+
+template <typename T, typename = void> struct Appendable : std::false_type {};
+template <typename T>
+struct Appendable<T, std::void_t<decltype(AppendNumber(std::declval<std::string&>(),
+                                                       std::declval<T>(), 0, 0, 0, '\0'))>>
+    : std::true_type {};
+
+template <typename T, typename = void> struct Parseable : std::false_type {};
+template <typename T>
+struct Parseable<T, std::void_t<decltype(ParseNumber<T>(std::declval<const char*>()))>>
+    : std::true_type {};
+
+// A floating-point value with a large precision would overflow the stack inside the
+// standard library: the conversions refuse every type but the integers at compile time.
+static_assert(Appendable<std::int32_t>::value && Appendable<std::uint64_t>::value &&
+                  Appendable<unsigned char>::value,
+              "integers are appended");
+static_assert(!Appendable<double>::value && !Appendable<float>::value &&
+                  !Appendable<long double>::value && !Appendable<const char*>::value,
+              "only integers are appended");
+static_assert(Parseable<std::uint64_t>::value && Parseable<signed char>::value,
+              "integers are parsed");
+static_assert(!Parseable<double>::value && !Parseable<std::string>::value,
+              "only integers are parsed");
 
 } // namespace

@@ -83,19 +83,27 @@ TEST_P(ReplaceAllText, Replaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceAllText,
-    testing::Values(ReplaceCase{"a/b/c/", "/", "\\", "a\\b\\c\\"},
-                    ReplaceCase{"C:\\t\\m.dll", ".dll", "", "C:\\t\\m"},
-                    ReplaceCase{"m.dll.dll", ".dll", "", "m.dll"},
-                    ReplaceCase{"a.dllb.dll", ".dll", "", "ab.dll"},
-                    ReplaceCase{"a\\\\\\\\b", "\\\\", "\\", "a\\\\\\b"},
-                    ReplaceCase{"a\\\\b\\\\c", "\\\\", "\\", "a\\b\\c"},
-                    ReplaceCase{"abcabc", "bc", "XY", "aXYaXY"},
-                    ReplaceCase{"abab", "ab", "xxa", "xxaxxa"},
-                    ReplaceCase{"abb", "ab", "xxa", "xxxxa"},
-                    ReplaceCase{"no match", "zz", "y", "no match"}, ReplaceCase{"", "a", "b", ""},
-                    // A replacement that holds the search text is not searched again.
-                    ReplaceCase{"aXa", "a", "aa", "aaXaa"}, ReplaceCase{"aaa", "a", "ba", "bababa"},
-                    ReplaceCase{"xyxy", "xy", "xyxy", "xyxyxyxy"}));
+    testing::Values(
+        ReplaceCase{"a/b/c/", "/", "\\", "a\\b\\c\\"},
+        ReplaceCase{"C:\\t\\m.dll", ".dll", "", "C:\\t\\m"},
+        ReplaceCase{"m.dll.dll", ".dll", "", "m.dll"},
+        ReplaceCase{"a.dllb.dll", ".dll", "", "ab.dll"},
+        ReplaceCase{"a\\\\\\\\b", "\\\\", "\\", "a\\\\\\b"},
+        ReplaceCase{"a\\\\b\\\\c", "\\\\", "\\", "a\\b\\c"},
+        ReplaceCase{"abcabc", "bc", "XY", "aXYaXY"}, ReplaceCase{"abab", "ab", "xxa", "xxaxxa"},
+        ReplaceCase{"abb", "ab", "xxa", "xxxxa"}, ReplaceCase{"no match", "zz", "y", "no match"},
+        ReplaceCase{"", "a", "b", ""},
+        // The search resumes inside a replacement that holds the search text
+        // before the offset of its length, and finds the occurrence that reaches
+        // past the replacement's end into the text that follows.
+        ReplaceCase{"abb", "ab", "abXa", "abXabXa"}, ReplaceCase{"aaa", "aa", "aaa", "aaaaa"},
+        ReplaceCase{"aaaa", "aa", "aaa", "aaaaaaa"}, ReplaceCase{"abab", "ab", "abX", "abXabX"},
+        // A replacement that holds the search text wholly at the offset of its
+        // length or later would be found again without end: the search resumes
+        // after it instead.
+        ReplaceCase{"aXa", "a", "aa", "aaXaa"}, ReplaceCase{"aaa", "a", "ba", "bababa"},
+        ReplaceCase{"aa", "a", "bca", "bcabca"}, ReplaceCase{"xyxy", "xy", "xyxy", "xyxyxyxy"},
+        ReplaceCase{"aaa", "aa", "aaaa", "aaaaa"}));
 
 struct ReplaceErrorCase {
     const char* search;

@@ -7,6 +7,7 @@
 #include <ios>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace VEKO_KALM {
 
@@ -19,13 +20,18 @@ template <typename T> struct Extracted { using type = T; };
 template <> struct Extracted<signed char> { using type = std::int32_t; };
 template <> struct Extracted<unsigned char> { using type = std::uint32_t; };
 
+// Both conversions take integer types only: a floating-point value written with a large
+// precision overflows the stack inside the standard library. The constraint removes the
+// other types from overload resolution, so using one fails to compile.
+template <typename T> using IfInteger = std::enable_if_t<std::is_integral<T>::value, int>;
+
 } // namespace number_text_detail
 
-// Appends the value's text to the output and returns the output. Each of flags (added to the
+// Appends the integer's text to the output and returns the output. Each of flags (added to the
 // stream's initial ones), precision, width and fill is applied only when not 0; all 0 gives
 // plain decimal. The text is read back as one white-space-delimited word, so blank fill is
 // lost while any other fill character remains.
-template <typename T>
+template <typename T, number_text_detail::IfInteger<T> = 0>
 std::string& AppendNumber(std::string& output, T value, int flags = 0, int precision = 0,
                           int width = 0, char fill = '\0') {
     std::stringstream stream(std::ios_base::in | std::ios_base::out);
@@ -49,7 +55,8 @@ std::string& AppendNumber(std::string& output, T value, int flags = 0, int preci
 // they go, no digit giving 0, too large a value giving the largest one, a minus sign negating
 // modulo the type's range. None of these is reported. Raises uString::error for a null or
 // empty text.
-template <typename T = std::uint64_t> T ParseNumber(const char* text) {
+template <typename T = std::uint64_t, number_text_detail::IfInteger<T> = 0>
+T ParseNumber(const char* text) {
     if (text == nullptr)
         throw uString::error("unable to convert null string to numeric");
     if (*text == '\0')

@@ -50,9 +50,14 @@ const char* ReplaceAll(std::string& text, const char* search, const char* replac
 
     const std::string::size_type searchLength = std::strlen(search);
     const std::string::size_type replacementLength = std::strlen(replacement);
-    // A replacement that holds the search text would be found again inside itself.
-    const std::string::size_type step =
-        std::strstr(replacement, search) != nullptr ? replacementLength : searchLength;
+    // The search resumes searchLength characters after an occurrence's start. What it finds
+    // there lies after the inserted replacement or reaches past its end, so each replacement
+    // uses up at least one character of the original text, and the loop ends. Only a search
+    // text that lies wholly inside the replacement from offset searchLength on would be found
+    // again without end: then alone the search resumes after the whole replacement.
+    const bool refindsItself =
+        std::string(replacement).find(search, searchLength) != std::string::npos;
+    const std::string::size_type step = refindsItself ? replacementLength : searchLength;
     std::string::size_type position = 0;
     while ((position = text.find(search, position, searchLength)) != std::string::npos) {
         text.replace(position, searchLength, replacement, replacementLength);

@@ -36,10 +36,11 @@ int VFormatIntoBoundedBuffer(char* buffer, std::size_t size, const char* format,
 
 // Replaces every occurrence of the search text in the text, left to right, and returns the
 // text's characters. After each replacement the search resumes as many characters after the
-// occurrence's start as the search text is long, or after the whole inserted replacement
-// when the replacement itself holds the search text (so that it always ends). Raises
-// uString::error for a null or empty search text or a null replacement; the text is then
-// unchanged.
+// occurrence's start as the search text is long, so it can find an occurrence that begins
+// inside the inserted replacement. Only when the replacement holds the search text at an
+// offset of that length or more, which would be found again without end, does the search
+// resume after the whole replacement. Raises uString::error for a null or empty search text
+// or a null replacement; the text is then unchanged.
 const char* ReplaceAll(std::string& text, const char* search, const char* replacement);
 
 // Splits the text at the first whole occurrence of the delimiter: first gets what comes
