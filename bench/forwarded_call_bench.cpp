@@ -1,0 +1,174 @@
+// The forwarded call, ReadCounterValue on created systems, against the shortest path that
+// does the same work: find the system's module in an ordered map, look the entry point up
+// by name in it, call it. A pointer looked up once shows what the call alone costs.
+//
+// Options: --systems=N creates systems 1 to N (default 1); --trace-level=unset|0|1 is the
+// trace level the systems are created at (default unset). The same-id benchmarks call
+// system 1, the random-id ones (with more than one system) a fixed random sequence of ids.
+// The bytes per created system of the library and of the floor are reported in the
+// context as library_bytes_per_system and floor_bytes_per_system.
+#include "bench_support.h"
+
+#include "rovikif/rovikif.h"
+#include "rovikif/rovikif_entity.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <malloc.h>
+
+#include <cstddef>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using rovikif_bench::Fail;
+
+namespace {
+
+constexpr int kSameId = 1;
+constexpr std::size_t kRandomSequenceLength = std::size_t{1} << 17;
+
+std::map<int, void*> floorModules;
+std::vector<int> randomIds;
+
+// The floor of a forwarded call; kept out of line like a call into the library.
+__attribute__((noinline)) int FloorReadCounterValue(int systemId, int counter, int part,
+                                                    void* value, char** errorText) {
+    *errorText = nullptr;
+    const auto found = floorModules.find(systemId);
+    if (found == floorModules.end())
+        return 0;
+    const auto entryPoint = reinterpret_cast<RovikEntity_ReadCounterValue_fn>(
+        ::dlsym(found->second, "ReadCounterValue"));
+    if (entryPoint == nullptr)
+        return 0;
+    return entryPoint(systemId, counter, part, value, errorText);
+}
+
+std::size_t AllocatedBytes() {
+    return mallinfo2().uordblks;
+}
+
+// Creates systems 1 to count in the library; returns the heap bytes each system after the
+// first one added (the first also sets up the trace state of the process).
+double CreateLibrarySystems(int count) {
+    const std::string path = rovikif_bench::EntityPath();
+    std::size_t afterFirst = 0;
+    for (int id = 1; id <= count; ++id) {
+        char* errorText = nullptr;
+        if (CreateSystem(id, path, nullptr, nullptr, &errorText) != 0 || errorText != nullptr)
+            Fail("CreateSystem failed for " + path);
+        if (id == 1)
+            afterFirst = AllocatedBytes();
+    }
+    return count > 1 ? static_cast<double>(AllocatedBytes() - afterFirst) / (count - 1) : 0.0;
+}
+
+// The floor's systems: the module loaded once per system, its handle in the ordered map.
+double CreateFloorSystems(int count) {
+    std::size_t afterFirst = 0;
+    for (int id = 1; id <= count; ++id) {
+        void* module = ::dlopen(rovikif_bench::EntityPath(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            Fail(::dlerror());
+        floorModules.emplace(id, module);
+        if (id == 1)
+            afterFirst = AllocatedBytes();
+    }
+    return count > 1 ? static_cast<double>(AllocatedBytes() - afterFirst) / (count - 1) : 0.0;
+}
+
+template <typename Call> void SameId(benchmark::State& state, Call call) {
+    int value = 0;
+    char* errorText = nullptr;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(call(kSameId, 1, 0, &value, &errorText));
+        benchmark::ClobberMemory();
+    }
+}
+
+template <typename Call> void RandomIds(benchmark::State& state, Call call) {
+    int value = 0;
+    char* errorText = nullptr;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(call(randomIds[next], 1, 0, &value, &errorText));
+        benchmark::ClobberMemory();
+        next = (next + 1) & (kRandomSequenceLength - 1);
+    }
+}
+
+void LibrarySameId(benchmark::State& state) {
+    SameId(state, ReadCounterValue);
+}
+void FloorSameId(benchmark::State& state) {
+    SameId(state, FloorReadCounterValue);
+}
+void CachedPointerSameId(benchmark::State& state) {
+    const auto entryPoint = reinterpret_cast<RovikEntity_ReadCounterValue_fn>(
+        ::dlsym(floorModules.at(kSameId), "ReadCounterValue"));
+    SameId(state, entryPoint);
+}
+void LibraryRandomIds(benchmark::State& state) {
+    RandomIds(state, ReadCounterValue);
+}
+void FloorRandomIds(benchmark::State& state) {
+    RandomIds(state, FloorReadCounterValue);
+}
+
+// Both paths must give the module's answer, or the figures compare different work.
+void CheckAnswers(int count) {
+    for (int id : {1, count}) {
+        int libraryValue = -1;
+        int floorValue = -2;
+        char* errorText = nullptr;
+        ReadCounterValue(id, 1, 0, &libraryValue, &errorText);
+        FloorReadCounterValue(id, 1, 0, &floorValue, &errorText);
+        if (libraryValue != id + 1 || floorValue != id + 1)
+            Fail("the library and the floor do not reach the module");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int systems = std::stoi(rovikif_bench::TakeOption(argc, argv, "systems", "1"));
+    const std::string level = rovikif_bench::TakeOption(argc, argv, "trace-level", "unset");
+    if (systems < 1)
+        Fail("--systems must be at least 1");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    rovikif_bench::TempDirectory profile;
+    rovikif_bench::SetTraceEnvironment(profile.Path(), level);
+    const double libraryBytes = CreateLibrarySystems(systems);
+    const double floorBytes = CreateFloorSystems(systems);
+    CheckAnswers(systems);
+
+    std::mt19937 generator(12345);
+    std::uniform_int_distribution<int> anyId(1, systems);
+    randomIds.resize(kRandomSequenceLength);
+    for (int& id : randomIds)
+        id = anyId(generator);
+
+    benchmark::AddCustomContext("systems", std::to_string(systems));
+    benchmark::AddCustomContext("trace_level", level);
+    if (systems > 1) {
+        benchmark::AddCustomContext("library_bytes_per_system", std::to_string(libraryBytes));
+        benchmark::AddCustomContext("floor_bytes_per_system", std::to_string(floorBytes));
+    }
+
+    benchmark::RegisterBenchmark("call/library/same_id", LibrarySameId);
+    benchmark::RegisterBenchmark("call/floor/same_id", FloorSameId);
+    benchmark::RegisterBenchmark("call/cached_pointer/same_id", CachedPointerSameId);
+    if (systems > 1) {
+        benchmark::RegisterBenchmark("call/library/random_ids", LibraryRandomIds);
+        benchmark::RegisterBenchmark("call/floor/random_ids", FloorRandomIds);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The systems stay created: the process ends here, as a host's would.
+    return 0;
+}

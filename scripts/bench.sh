@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the Release library and its benchmarks (preset linux-release), runs every benchmark
+# with its floor or peer interleaved in the same process, and prints one table of ratios.
+# Each figure runs in its own process, in many short repetitions in random order, so that a
+# figure and its baselines share the machine's state; the ratios are per repetition.
+#   BENCH_REPETITIONS  repetitions of each benchmark (default 40)
+#   BENCH_MIN_TIME     seconds of each repetition (default 0.02)
+#   BENCH_CPUS         a taskset CPU list to pin every run to, e.g. "2,3" (default: unpinned)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ libbenchmark-dev libspdlog-dev python3)
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v ninja >/dev/null || missing+=(ninja-build)
+command -v g++ >/dev/null || missing+=(g++)
+[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+[ -f /usr/include/spdlog/spdlog.h ] || missing+=(libspdlog-dev)
+command -v python3 >/dev/null || missing+=(python3)
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "missing packages: ${missing[*]}" >&2
+        echo "install them with: sudo apt-get update && sudo apt-get install -y ${packages[*]}" >&2
+        exit 1
+    fi
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+cmake --preset linux-release >/dev/null
+cmake --build --preset linux-release
+
+bin=build/linux-release/bin
+results=build/linux-release/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+
+pin=()
+if [ -n "${BENCH_CPUS:-}" ]; then
+    pin=(taskset -c "$BENCH_CPUS")
+fi
+
+# run NAME PROGRAM [OPTIONS...]: one process, its results in $results/NAME.json.
+run() {
+    local name=$1 program=$2
+    shift 2
+    echo "running $name" >&2
+    if ! "${pin[@]}" "$bin/$program" "$@" \
+        --benchmark_repetitions="${BENCH_REPETITIONS:-40}" \
+        --benchmark_min_time="${BENCH_MIN_TIME:-0.02}" \
+        --benchmark_enable_random_interleaving=true \
+        --benchmark_out="$results/$name.json" --benchmark_out_format=json \
+        >"$results/$name.log" 2>&1; then
+        cat "$results/$name.log" >&2
+        echo "$name failed" >&2
+        exit 1
+    fi
+}
+
+for level in unset 0 1; do
+    run "call_trace_$level" forwarded_call_bench --systems=1 --trace-level="$level"
+done
+run records trace_records_bench
+run lifecycle lifecycle_bench
+for systems in 1000 100000; do
+    run "scale_$systems" forwarded_call_bench --systems="$systems" --trace-level=unset
+done
+
+echo
+python3 bench/report.py "$results" --cores "$(nproc --all)" --pinned "${BENCH_CPUS:-}"
