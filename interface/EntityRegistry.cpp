@@ -1,8 +1,6 @@
 #include "EntityRegistry.h"
 
 #include <map>
-#include <tuple>
-#include <utility>
 
 namespace rovikif {
 
@@ -12,12 +10,16 @@ namespace {
 std::map<SystemId, VEKO_KALM::uDll> registry;
 } // namespace
 
-VEKO_KALM::uDll& FindOrInsertEntry(SystemId systemId) {
-    // uDll is neither copied nor moved: it is built in place inside the map's node.
-    return registry
-        .emplace(std::piecewise_construct, std::forward_as_tuple(systemId),
-                 std::forward_as_tuple(nullptr, -1))
-        .first->second;
+EntryLookup FindOrInsertEntry(SystemId systemId) {
+    // Looks before it builds anything: a present id costs no allocation. The uDll is neither
+    // copied nor moved: it is built in place inside the map's node.
+    const auto [entry, inserted] = registry.try_emplace(systemId, nullptr, -1);
+    return {entry->second, inserted};
+}
+
+VEKO_KALM::uDll* FindEntry(SystemId systemId) {
+    const auto entry = registry.find(systemId);
+    return entry != registry.end() ? &entry->second : nullptr;
 }
 
 void RemoveEntry(SystemId systemId) {

@@ -28,33 +28,48 @@ template <typename EntryPoint> EntryPoint Lookup(VEKO_KALM::uDll& entity, const 
     return reinterpret_cast<EntryPoint>(entity.GetFunction(name));
 }
 
-// Runs call(entity) for the system's loaded module, or answers with notLoaded.
+// Runs call(entity) for the system's loaded module, or answers with notLoaded. A system
+// without an entry answers as one whose entry holds no module; none is made for it.
 template <typename Result, typename Call>
-Result Dispatch(SystemId systemId, NotLoaded<Result> notLoaded, char** errorText, Call&& call) {
-    return GuardExport(errorText, notLoaded.result, [&]() -> Result {
+Result DispatchUnguarded(SystemId systemId, NotLoaded<Result> notLoaded, char** errorText,
+                         Call&& call) {
+    VEKO_KALM::uDll* entity = FindEntry(systemId);
+    if (entity == nullptr || !entity->IsLoaded()) {
+        if (notLoaded.handsOutErrorText)
+            *errorText = ErrorText;
+        return notLoaded.result;
+    }
+    return call(*entity);
+}
+
+// The export's whole body: the error text cleared, then the dispatch, inside the boundary.
+template <typename Result, typename Call>
+Result Dispatch(const char* exportName, SystemId systemId, NotLoaded<Result> notLoaded,
+                char** errorText, Call&& call) {
+    return GuardExport(exportName, errorText, notLoaded.result, [&]() -> Result {
         *errorText = nullptr;
-        VEKO_KALM::uDll& entity = FindOrInsertEntry(systemId);
-        if (!entity.IsLoaded()) {
-            if (notLoaded.handsOutErrorText)
-                *errorText = ErrorText;
-            return notLoaded.result;
-        }
-        return call(entity);
+        return DispatchUnguarded(systemId, notLoaded, errorText, call);
     });
 }
 
-// Forwards to the named entry point with the arguments given and the host's error text;
-// a missing entry point gives 0 (false). The module's result is converted to the export's
+// The call of the named entry point with the arguments given and the host's error text; a
+// missing entry point gives 0 (false). The module's result is converted to the export's
 // result type, so a 32-bit result widens with its sign.
 template <typename EntryPoint, typename Result, typename... Args>
-Result Forward(SystemId systemId, const char* entryPointName, NotLoaded<Result> notLoaded,
-               char** errorText, Args... passedOn) {
-    return Dispatch(systemId, notLoaded, errorText, [&](VEKO_KALM::uDll& entity) -> Result {
+auto CallEntryPoint(const char* entryPointName, char** errorText, Args... passedOn) {
+    return [=](VEKO_KALM::uDll& entity) -> Result {
         const EntryPoint entryPoint = Lookup<EntryPoint>(entity, entryPointName);
         if (entryPoint == nullptr)
             return Result{};
         return static_cast<Result>(entryPoint(passedOn..., errorText));
-    });
+    };
+}
+
+template <typename EntryPoint, typename Result, typename... Args>
+Result Forward(const char* exportName, SystemId systemId, const char* entryPointName,
+               NotLoaded<Result> notLoaded, char** errorText, Args... passedOn) {
+    return Dispatch(exportName, systemId, notLoaded, errorText,
+                    CallEntryPoint<EntryPoint, Result>(entryPointName, errorText, passedOn...));
 }
 
 } // namespace rovikif

@@ -14,12 +14,37 @@ using VEKO_KALM::TraceLine;
 namespace {
 
 constexpr int kLibraryFailure = 1;
+constexpr int kModuleReleaseFailure = -1;
 
-int CreateSystemUnguarded(int systemId, const std::string& modulePath, void* hostData1,
-                          void* hostData2, char** errorText) {
+// The registry entry of one creation. Unless the creation succeeds, it leaves no empty entry
+// behind (an empty entry answers every export as no entry does) and no module that this
+// call loaded; an entry that still holds a created system stays.
+class CreationAttempt {
+  public:
+    explicit CreationAttempt(rovikif::SystemId systemId)
+        : systemId_(systemId), lookup_(rovikif::FindOrInsertEntry(systemId)) {}
+    ~CreationAttempt() {
+        if (!succeeded_ && (lookup_.inserted || !lookup_.entity.IsLoaded()))
+            rovikif::RemoveEntry(systemId_);
+    }
+    CreationAttempt(const CreationAttempt&) = delete;
+    CreationAttempt& operator=(const CreationAttempt&) = delete;
+
+    VEKO_KALM::uDll& Entity() const { return lookup_.entity; }
+    void Succeeded() { succeeded_ = true; }
+
+  private:
+    rovikif::SystemId systemId_;
+    rovikif::EntryLookup lookup_;
+    bool succeeded_ = false;
+};
+
+int CreateSystemUnguarded(const char* exportName, int systemId, const std::string& modulePath,
+                          void* hostData1, void* hostData2, char** errorText) {
     rovikif::SetErrorText(rovikif::kUnavailableMessage);
     *errorText = nullptr;
-    VEKO_KALM::uDll& entity = rovikif::FindOrInsertEntry(systemId);
+    CreationAttempt attempt(systemId);
+    VEKO_KALM::uDll& entity = attempt.Entity();
 
     if (!entity.FindAndLoad(modulePath.c_str(), -1)) {
         *errorText = rovikif::ErrorText;
@@ -38,51 +63,85 @@ int CreateSystemUnguarded(int systemId, const std::string& modulePath, void* hos
         return kLibraryFailure;
     }
 
-    const int result = create(systemId, hostData1, hostData2, errorText);
+    int result = 0;
+    const bool returned = rovikif::CallIntoModule(
+        exportName, [&] { result = create(systemId, hostData1, hostData2, errorText); },
+        [](const char*) {});
+    if (!returned) {
+        // Answered as a module that cannot be loaded.
+        entity.Unload();
+        *errorText = rovikif::ErrorText;
+        return kLibraryFailure;
+    }
     if (*errorText != nullptr) {
         TraceLine(VEKO_KALM::kTraceError, "RovikIF: CreateSystem() function call failed");
         *errorText = rovikif::ErrorText;
         entity.Unload();
         return result;
     }
+    attempt.Succeeded();
     TraceLine(VEKO_KALM::kTraceMessage, "RovikIF: CreateSystem() is passed");
     return result;
 }
 
-int ReleaseSystemUnguarded(int systemId, char** errorText) {
+// The module's release. A text the module stores, or the message of an error it raises, is
+// copied into ReleaseText, since the module and its texts are freed right after the call.
+int CallModuleRelease(const char* exportName, RovikEntity_ReleaseSystem_fn release, int systemId,
+                      char** errorText) {
+    int result = 0;
+    const bool returned = rovikif::CallIntoModule(
+        exportName, [&] { result = release(systemId, errorText); },
+        [](const char* message) {
+            rovikif::SetReleaseText(rovikif::kReleaseSystemFailedMessage);
+            rovikif::AppendReleaseText(message);
+        });
+    if (!returned) {
+        *errorText = rovikif::ReleaseText;
+        return kModuleReleaseFailure;
+    }
+    if (*errorText != nullptr) {
+        rovikif::SetReleaseText(*errorText);
+        *errorText = rovikif::ReleaseText;
+    }
+    return result;
+}
+
+int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorText) {
     *errorText = nullptr;
     TraceLine(VEKO_KALM::kTraceError, "RovikIF: ReleaseSystem()");
-    VEKO_KALM::uDll& entity = rovikif::FindOrInsertEntry(systemId);
-    if (!entity.IsLoaded()) {
+    VEKO_KALM::uDll* entity = rovikif::FindEntry(systemId);
+    if (entity == nullptr || !entity->IsLoaded()) {
         *errorText = rovikif::ErrorText;
         return kLibraryFailure;
     }
 
     auto release =
-        reinterpret_cast<RovikEntity_ReleaseSystem_fn>(entity.GetFunction("ReleaseSystem"));
+        reinterpret_cast<RovikEntity_ReleaseSystem_fn>(entity->GetFunction("ReleaseSystem"));
     if (release == nullptr)
         return 0;
-    const int result = release(systemId, errorText);
-    if (*errorText != nullptr) {
-        // The module's text dies with the module: keep a copy the host can still read.
-        rovikif::SetErrorText(*errorText);
-        *errorText = rovikif::ErrorText;
-    }
+    const int result = CallModuleRelease(exportName, release, systemId, errorText);
+    // The host asked for the release: the system is gone even when the module failed it.
     rovikif::RemoveEntry(systemId);
     return result < 0 ? result : systemId;
 }
 
 } // namespace
 
+// Each export hands its own name to the boundary and to its calls into the module, for the
+// record of an error caught there.
 extern "C" ROVIKIF_API int CreateSystem(int systemId, const std::string& modulePath,
                                         void* hostData1, void* hostData2, char** errorText) {
     rovikif::RunTraceStartup();
-    return rovikif::GuardExport(errorText, kLibraryFailure, [&] {
-        return CreateSystemUnguarded(systemId, modulePath, hostData1, hostData2, errorText);
+    const char* const exportName = __func__;
+    return rovikif::GuardExport(exportName, errorText, kLibraryFailure, [&] {
+        return CreateSystemUnguarded(exportName, systemId, modulePath, hostData1, hostData2,
+                                     errorText);
     });
 }
 
 extern "C" ROVIKIF_API int ReleaseSystem(int systemId, char** errorText) {
-    return rovikif::GuardExport(errorText, kLibraryFailure,
-                                [&] { return ReleaseSystemUnguarded(systemId, errorText); });
+    const char* const exportName = __func__;
+    return rovikif::GuardExport(exportName, errorText, kLibraryFailure, [&] {
+        return ReleaseSystemUnguarded(exportName, systemId, errorText);
+    });
 }

@@ -4,8 +4,12 @@
 // path of the system's entity module, and then calls the operations below; RovikIF passes
 // each one to the module's entry point of the same purpose. Every function takes, as its
 // last argument, the host's error-text out-parameter: null on return, the address of
-// RovikIF's own message text (valid until the next CreateSystem), or a text the entity
-// module stored.
+// RovikIF's own message text, the address of its release text, or a text the entity module
+// stored. The message text is written only by CreateSystem and reads the same until the
+// next CreateSystem; the release text, which only ReleaseSystem hands out, reads the same
+// until the next ReleaseSystem. No C++ exception leaves these functions: one raised inside
+// is written to the trace and answered as the function says, or else as a system without
+// a module is answered, with RovikIF's message text.
 //
 // The functions are not thread-safe: call them from one thread at a time.
 #ifndef ROVIKIF_H
@@ -18,18 +22,21 @@
 extern "C" {
 
 // Loads the entity module at modulePath for the system and calls its CreateSystem with the
-// id and the two host values. Returns 1 when the module cannot be loaded or has no
-// CreateSystem (error text: RovikIF's message), otherwise the module's result; when the
-// module reports an error text, the module is unloaded again and the host sees RovikIF's
-// message instead.
+// id and the two host values. Returns 1 when the module cannot be loaded, has no
+// CreateSystem, or its CreateSystem raises a C++ exception (error text: RovikIF's message;
+// the module is unloaded again), otherwise the module's result; when the module reports an
+// error text, the module is unloaded again and the host sees RovikIF's message instead.
 ROVIKIF_API int CreateSystem(int systemId, const std::string& modulePath, void* hostData1,
                              void* hostData2, char** errorText);
 
 // Calls the module's ReleaseSystem, unloads the module and forgets the system. Returns 1
 // when no module is loaded for the system (error text: RovikIF's message), 0 when the
 // module has no ReleaseSystem (the system stays created), the module's result when it is
-// negative, and otherwise the system id. A text the module reports is copied into RovikIF's
-// message text before the module is unloaded.
+// negative, -1 when the module's ReleaseSystem raises a C++ exception (the system is
+// released all the same), and otherwise the system id. A text the module reports is copied
+// into the release text before the module is unloaded, cut to 1023 characters; a raised
+// exception puts "RovikIF: the entity module's ReleaseSystem failed: " and its message
+// there ("unknown error" when it is not a standard exception), cut the same way.
 ROVIKIF_API int ReleaseSystem(int systemId, char** errorText);
 
 // The operations below are passed to the system's entity module, which gives them their

@@ -4,6 +4,7 @@
 #include "test_entity_control.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -11,7 +12,14 @@ struct Behaviour {
     char entryPoint[kTestEntityNameSize];
     int result;
     bool storesText;
-    char text[256];
+    char text[kTestEntityTextSize];
+    int throws; // TestEntityThrow
+    char throwMessage[kTestEntityTextSize];
+};
+
+// Matches no standard exception type.
+struct EntityOwnFailure {
+    int code;
 };
 
 TestEntityCall calls[kTestEntityMaxCalls];
@@ -20,6 +28,7 @@ Behaviour behaviours[64];
 int behaviourCount = 0;
 bool sizeRequiredSet = false;
 int sizeRequiredValue = 0;
+bool marked = false;
 
 Behaviour* FindBehaviour(const char* entryPoint, bool create) {
     for (int i = 0; i < behaviourCount; ++i) {
@@ -58,6 +67,10 @@ template <typename... Args> int Answer(const char* entryPoint, char** errorText,
         return 0;
     if (behaviour->storesText)
         *errorText = const_cast<char*>(behaviour->text);
+    if (behaviour->throws == kTestEntityThrowsStandard)
+        throw std::runtime_error(behaviour->throwMessage);
+    if (behaviour->throws == kTestEntityThrowsOther)
+        throw EntityOwnFailure{behaviour->result};
     return behaviour->result;
 }
 
@@ -95,6 +108,24 @@ ENTRY void TestEntity_SetErrorText(const char* entryPoint, const char* text) {
         std::strncpy(behaviour->text, text, sizeof(behaviour->text) - 1);
         behaviour->text[sizeof(behaviour->text) - 1] = '\0';
     }
+}
+
+ENTRY void TestEntity_SetThrow(const char* entryPoint, int kind, const char* message) {
+    Behaviour* behaviour = FindBehaviour(entryPoint, true);
+    if (behaviour == nullptr)
+        return;
+    behaviour->throws = kind;
+    std::strncpy(behaviour->throwMessage, message != nullptr ? message : "",
+                 sizeof(behaviour->throwMessage) - 1);
+    behaviour->throwMessage[sizeof(behaviour->throwMessage) - 1] = '\0';
+}
+
+ENTRY void TestEntity_Mark() {
+    marked = true;
+}
+
+ENTRY bool TestEntity_IsMarked() {
+    return marked;
 }
 
 ENTRY void TestEntity_SetSizeRequired(int value) {

@@ -1,5 +1,6 @@
 #include "rovikif/rovikif.h"
 
+#include "allocation_counter.h"
 #include "entity_module.h"
 #include "test_support.h"
 
@@ -134,17 +135,41 @@ void Create(const EntityModule& entity) {
     ASSERT_EQ(text, nullptr);
 }
 
+const std::string kNoCreateSystem =
+    "QOV could not be properly initialized.\nQOV functionality will not be available."
+    "\nGetProcAddress() failed for CreateSystem.";
+
 class Forwarder : public testing::TestWithParam<ForwarderCase> {};
 
 TEST_P(Forwarder, SystemWithoutModule) {
-    char* text = reinterpret_cast<char*>(1);
+    // A failed creation gives the message text contents that no answer below may change.
+    EntityModule noCreate("entity_no_create");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(kSystem, noCreate.Path(), nullptr, nullptr, &text), 1);
+    ASSERT_EQ(std::string(text), kNoCreateSystem);
+
+    for (int systemId : {kUnknownSystem, kSystem}) {
+        text = reinterpret_cast<char*>(1);
+        EXPECT_EQ(GetParam().call(systemId, &text), GetParam().notLoadedResult);
+        if (GetParam().notLoadedHandsOutText)
+            EXPECT_EQ(text, LibraryErrorText());
+        else
+            EXPECT_EQ(text, nullptr);
+        EXPECT_EQ(std::string(LibraryErrorText()), kNoCreateSystem);
+        EXPECT_EQ(ReleaseSystem(systemId, &text), 1);
+    }
+}
+
+// Asking for a system that was never created leaves nothing behind in the library.
+TEST_P(Forwarder, SystemWithoutModuleAllocatesNothing) {
+    if (!rovikif_test::kLibraryAllocationsCounted) {
+        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
+    }
+    char* text = nullptr;
+    GetParam().call(kUnknownSystem + 1, &text); // whatever a process sets up once
+    const long long before = rovikif_test::AllocationCount();
     EXPECT_EQ(GetParam().call(kUnknownSystem, &text), GetParam().notLoadedResult);
-    if (GetParam().notLoadedHandsOutText)
-        EXPECT_EQ(text, LibraryErrorText());
-    else
-        EXPECT_EQ(text, nullptr);
-    // The lookup left an empty entry behind: the system still cannot be released.
-    EXPECT_EQ(ReleaseSystem(kUnknownSystem, &text), 1);
+    EXPECT_EQ(rovikif_test::AllocationCount(), before);
 }
 
 TEST_P(Forwarder, ModuleWithoutTheEntryPoint) {
@@ -174,6 +199,20 @@ TEST_P(Forwarder, ModuleReceivesTheArgumentsAndAnswers) {
     EXPECT_EQ(calls[1].entryPoint, GetParam().entryPoint);
     EXPECT_EQ(calls[1].arguments, GetParam().passedOn(kSystem, &text));
     EXPECT_EQ(calls[1].errorTextOnEntry, nullptr);
+}
+
+// A C++ exception from the module stays inside the library: the export answers as for a
+// system without a module, with the library's message text, and the system stays created.
+TEST_P(Forwarder, ModuleThatThrows) {
+    EntityModule entity("entity_full");
+    Create(entity);
+    entity.SetThrow(GetParam().entryPoint, kTestEntityThrowsStandard, "entity broke");
+    char* text = nullptr;
+    EXPECT_EQ(GetParam().call(kSystem, &text), GetParam().notLoadedResult);
+    EXPECT_EQ(text, LibraryErrorText());
+    entity.SetThrow(GetParam().entryPoint, kTestEntityNoThrow);
+    entity.SetResult(GetParam().entryPoint, 1);
+    EXPECT_EQ(GetParam().call(kSystem, &text), 1);
 }
 
 TEST_P(Forwarder, EntryPointIsLookedUpInTheModuleLoadedNow) {

@@ -1,5 +1,6 @@
 #include "rovikif/rovikif.h"
 
+#include "allocation_counter.h"
 #include "entity_module.h"
 #include "long_directory.h"
 #include "test_support.h"
@@ -8,6 +9,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <string>
 
 using rovikif_test::EntityModule;
@@ -37,7 +40,6 @@ TEST(ReleaseSystem, UnknownSystemHandsOutTheEmptyMessageText) {
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "");
     EXPECT_EQ(text, LibraryErrorText());
-    // The empty entry left behind answers the same.
     EXPECT_EQ(ReleaseSystem(42, &text), 1);
 }
 
@@ -173,26 +175,235 @@ TEST(ReleaseSystem, ModuleTextOutlivesTheUnloadedModule) {
     {
         EntityModule entity("entity_full");
         entity.SetErrorText("ReleaseSystem", "released with a warning");
+        entity.Mark();
         ASSERT_EQ(CreateSystem(12, entity.Path(), nullptr, nullptr, &text), 0);
         // From here on only the library holds the module.
     }
     EXPECT_EQ(ReleaseSystem(12, &text), 12);
-    ASSERT_EQ(text, LibraryErrorText());
+    ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "released with a warning");
 
     // The module was really unloaded: loading it again gives a fresh instance.
     EntityModule reloaded("entity_full");
-    EXPECT_EQ(reloaded.CallCount(), 0);
+    EXPECT_FALSE(reloaded.IsMarked());
+}
+
+TEST(ReleaseSystem, ModuleTextLeavesTheMessageTextAsCreationWroteIt) {
+    EntityModule entity("entity_full");
+    entity.SetErrorText("ReleaseSystem", "released with a warning");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(12, entity.Path(), nullptr, nullptr, &text), 0);
+    char* released = nullptr;
+    EXPECT_EQ(ReleaseSystem(12, &released), 12);
+    EXPECT_NE(released, LibraryErrorText());
+    EXPECT_STREQ(released, "released with a warning");
+    // Later answers for systems without a module still give the unavailability message.
+    EXPECT_EQ(ResetSystem(12, &text), 1);
+    EXPECT_EQ(std::string(text), kUnavailable);
+    EXPECT_EQ(ReleaseSystem(30, &text), 1);
+    EXPECT_EQ(std::string(text), kUnavailable);
 }
 
 TEST(ReleaseSystem, LongModuleTextIsCutToTheMessageBuffer) {
-    const std::string longText(255, 'w');
+    std::string longText;
+    while (longText.size() < 2000)
+        longText += "release text " + std::to_string(longText.size()) + "; ";
     EntityModule entity("entity_full");
     entity.SetErrorText("ReleaseSystem", longText.c_str());
     char* text = nullptr;
     ASSERT_EQ(CreateSystem(13, entity.Path(), nullptr, nullptr, &text), 0);
     EXPECT_EQ(ReleaseSystem(13, &text), 13);
-    EXPECT_EQ(std::string(text), longText);
+    EXPECT_EQ(std::string(text), longText.substr(0, 1023));
+}
+
+// ---- modules that raise C++ exceptions ---------------------------------------------------
+
+struct ThrowCase {
+    const char* name;
+    TestEntityThrow kind;
+    std::string message;  // what the module raises
+    std::string reported; // what the release failure hands out after its fixed beginning
+};
+
+std::ostream& operator<<(std::ostream& out, const ThrowCase& c) {
+    return out << c.name;
+}
+
+const std::string kLongMessage(3000, 'x');
+
+const ThrowCase kThrowCases[] = {
+    {"Standard", kTestEntityThrowsStandard, "entity broke", "entity broke"},
+    {"NotStandard", kTestEntityThrowsOther, "", "unknown error"},
+    {"LongMessage", kTestEntityThrowsStandard, kLongMessage, kLongMessage},
+};
+
+const std::string kReleaseFailed = "RovikIF: the entity module's ReleaseSystem failed: ";
+
+class ModuleThrows : public testing::TestWithParam<ThrowCase> {};
+
+TEST_P(ModuleThrows, FromCreateSystemAsAModuleThatCannotBeLoaded) {
+    EntityModule entity("entity_full");
+    entity.SetThrow("CreateSystem", GetParam().kind, GetParam().message.c_str());
+    entity.Mark();
+    char* text = nullptr;
+    EXPECT_EQ(CreateSystem(14, entity.Path(), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(text, LibraryErrorText());
+    EXPECT_EQ(std::string(text), kUnavailable);
+    // Not created: later calls do not reach the module.
+    EXPECT_EQ(ResetSystem(14, &text), 1);
+    EXPECT_EQ(ReleaseSystem(14, &text), 1);
+    EXPECT_EQ(entity.CallCount(), 1);
+
+    entity.Release();
+    EntityModule reloaded("entity_full");
+    EXPECT_FALSE(reloaded.IsMarked());
+}
+
+TEST_P(ModuleThrows, FromReleaseSystemAsANegativeResult) {
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(15, entity.Path(), nullptr, nullptr, &text), 0);
+    entity.SetThrow("ReleaseSystem", GetParam().kind, GetParam().message.c_str());
+    entity.Mark();
+    EXPECT_EQ(ReleaseSystem(15, &text), -1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text, LibraryErrorText());
+    EXPECT_EQ(std::string(text), (kReleaseFailed + GetParam().reported).substr(0, 1023));
+    EXPECT_EQ(std::string(LibraryErrorText()), kUnavailable);
+    // Released all the same: the entry is gone and the module freed.
+    EXPECT_EQ(ReleaseSystem(15, &text), 1);
+    entity.Release();
+    EntityModule reloaded("entity_full");
+    EXPECT_FALSE(reloaded.IsMarked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ModuleThrows, testing::ValuesIn(kThrowCases),
+                         [](const testing::TestParamInfo<ThrowCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// ---- what a failed creation leaves behind ------------------------------------------------
+
+struct CreationFailure {
+    const char* name;
+    const char* variant;
+    bool createdBefore; // the failure is a second creation of a created system
+    std::function<void(const EntityModule&)> setUp;
+    int result;
+    std::string errorText;
+};
+
+std::ostream& operator<<(std::ostream& out, const CreationFailure& c) {
+    return out << c.name;
+}
+
+void NoSetUp(const EntityModule&) {}
+void StoresText(const EntityModule& entity) {
+    entity.SetResult("CreateSystem", 7);
+    entity.SetErrorText("CreateSystem", "entity refuses");
+}
+void Throws(const EntityModule& entity) {
+    entity.SetThrow("CreateSystem", kTestEntityThrowsStandard, "entity broke");
+}
+
+const CreationFailure kCreationFailures[] = {
+    {"NoCreateSystem", "entity_no_create", false, NoSetUp, 1, kNoCreateSystem},
+    {"ModuleErrorText", "entity_full", false, StoresText, 7, kUnavailable},
+    {"ModuleThrows", "entity_full", false, Throws, 1, kUnavailable},
+    {"SecondCreationErrorText", "entity_full", true, StoresText, 7, kUnavailable},
+    {"SecondCreationThrows", "entity_full", true, Throws, 1, kUnavailable},
+};
+
+class FailedCreation : public testing::TestWithParam<CreationFailure> {};
+
+TEST_P(FailedCreation, FreesTheModule) {
+    const CreationFailure& failure = GetParam();
+    EntityModule entity(failure.variant);
+    char* text = nullptr;
+    if (failure.createdBefore) {
+        ASSERT_EQ(CreateSystem(16, entity.Path(), nullptr, nullptr, &text), 0);
+    }
+    failure.setUp(entity);
+    entity.Mark();
+    EXPECT_EQ(CreateSystem(16, entity.Path(), nullptr, nullptr, &text), failure.result);
+    EXPECT_EQ(text, LibraryErrorText());
+    EXPECT_EQ(std::string(text), failure.errorText);
+    EXPECT_EQ(ResetSystem(16, &text), 1);
+    EXPECT_EQ(ReleaseSystem(16, &text), 1);
+
+    entity.Release();
+    EntityModule reloaded(failure.variant);
+    EXPECT_FALSE(reloaded.IsMarked());
+}
+
+// A failed creation leaves no entry behind: after one of the same kind has set up what a
+// process keeps (the trace set-up, the environment's results), another holds no memory.
+TEST_P(FailedCreation, HoldsNoMemoryAfterwards) {
+    if (!rovikif_test::kLibraryAllocationsCounted) {
+        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
+    }
+    const CreationFailure& failure = GetParam();
+    EntityModule entity(failure.variant);
+    char* text = nullptr;
+    for (int systemId : {17, 18}) {
+        const long long before = rovikif_test::LiveAllocations();
+        if (failure.createdBefore) {
+            ASSERT_EQ(CreateSystem(systemId, entity.Path(), nullptr, nullptr, &text), 0);
+        }
+        failure.setUp(entity);
+        EXPECT_EQ(CreateSystem(systemId, entity.Path(), nullptr, nullptr, &text), failure.result);
+        if (systemId == 18) {
+            EXPECT_EQ(rovikif_test::LiveAllocations(), before);
+        }
+        entity.SetThrow("CreateSystem", kTestEntityNoThrow);
+        entity.SetErrorText("CreateSystem", nullptr);
+        entity.SetResult("CreateSystem", 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FailedCreation, testing::ValuesIn(kCreationFailures),
+                         [](const testing::TestParamInfo<CreationFailure>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(FailedCreationHoldsNoMemory, ModuleThatCannotBeLoaded) {
+    if (!rovikif_test::kLibraryAllocationsCounted) {
+        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
+    }
+    rovikif_test::TempDirectory directory;
+    const std::string missing = directory.Join("a-module-path-longer-than-a-short-string.dll");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(19, missing, nullptr, nullptr, &text), 1);
+    const long long before = rovikif_test::LiveAllocations();
+    EXPECT_EQ(CreateSystem(20, missing, nullptr, nullptr, &text), 1);
+    EXPECT_EQ(rovikif_test::LiveAllocations(), before);
+}
+
+TEST(FailedCreationHoldsNoMemory, LibraryFailure) {
+    if (!rovikif_test::kLibraryAllocationsCounted) {
+        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
+    }
+    rovikif_test::TempDirectory directory;
+    EntityModule entity("entity_full");
+    rovikif_test::LongWorkingDirectory deep(directory.Path());
+    if (!deep.Entered())
+        GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(21, entity.Path(), nullptr, nullptr, &text), 1);
+    const long long before = rovikif_test::LiveAllocations();
+    EXPECT_EQ(CreateSystem(22, entity.Path(), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(rovikif_test::LiveAllocations(), before);
+}
+
+TEST(ReleaseSystem, UnknownSystemAllocatesNothing) {
+    if (!rovikif_test::kLibraryAllocationsCounted) {
+        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
+    }
+    char* text = nullptr;
+    ASSERT_EQ(ReleaseSystem(24, &text), 1); // creates the trace control, once per process
+    const long long before = rovikif_test::AllocationCount();
+    EXPECT_EQ(ReleaseSystem(23, &text), 1);
+    EXPECT_EQ(rovikif_test::AllocationCount(), before);
 }
 
 } // namespace

@@ -64,4 +64,18 @@ void EntityModule::SetSizeRequired(int value) const {
     reinterpret_cast<TestEntity_SetSizeRequired_fn>(Entry("TestEntity_SetSizeRequired"))(value);
 }
 
+void EntityModule::SetThrow(const char* entryPoint, TestEntityThrow kind,
+                            const char* message) const {
+    reinterpret_cast<TestEntity_SetThrow_fn>(Entry("TestEntity_SetThrow"))(entryPoint, kind,
+                                                                           message);
+}
+
+void EntityModule::Mark() const {
+    reinterpret_cast<TestEntity_Mark_fn>(Entry("TestEntity_Mark"))();
+}
+
+bool EntityModule::IsMarked() const {
+    return reinterpret_cast<TestEntity_IsMarked_fn>(Entry("TestEntity_IsMarked"))();
+}
+
 } // namespace rovikif_test

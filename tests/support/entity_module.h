@@ -30,6 +30,12 @@ class EntityModule {
     void SetResult(const char* entryPoint, int result) const;
     void SetErrorText(const char* entryPoint, const char* text) const;
     void SetSizeRequired(int value) const;
+    void SetThrow(const char* entryPoint, TestEntityThrow kind, const char* message = "") const;
+
+    // The fresh-reload check: mark this instance, drop every handle, load the module again.
+    // Unmarked means the module was really freed in between.
+    void Mark() const;
+    bool IsMarked() const;
 
     // Drops this handle; the module stays loaded only if somebody else holds it.
     void Release();

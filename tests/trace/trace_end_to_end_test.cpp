@@ -485,4 +485,87 @@ TEST_F(TraceEndToEnd, FailedCreationsAreTraced) {
                           "will not be available.\nGetProcAddress() failed for CreateSystem."});
 }
 
+// ---- errors caught at an export's boundary ----------------------------------------------
+
+struct BoundaryCase {
+    const char* name;
+    // Host actions; "ENTITY" stands for the test entity module's path, "BASE" for a
+    // directory of the scenario.
+    std::vector<std::string> actions;
+    std::vector<std::string> answers;
+    std::vector<std::string> errorRecords; // every E record, in order
+};
+
+std::ostream& operator<<(std::ostream& out, const BoundaryCase& c) {
+    return out << c.name;
+}
+
+const BoundaryCase kBoundaryCases[] = {
+    {"ModuleErrorText",
+     {"--hold", "entity_full", "--store-text", "CreateSystem", "--create", "ENTITY"},
+     {"create 0"},
+     {"RovikIF: CreateSystem() function call failed"}},
+    {"CreateSystemThrows",
+     {"--hold", "entity_full", "--throw", "CreateSystem", "--create", "ENTITY"},
+     {"create 1"},
+     {"RovikIF: CreateSystem() failed: entity broke in CreateSystem"}},
+    {"CreateSystemThrowsNoStandardError",
+     {"--hold", "entity_full", "--throw-other", "CreateSystem", "--create", "ENTITY"},
+     {"create 1"},
+     {"RovikIF: CreateSystem() failed: unknown error"}},
+    {"ReleaseSystemThrows",
+     {"--hold", "entity_full", "--throw", "ReleaseSystem", "--create", "ENTITY", "--release"},
+     {"create 0", "release -1"},
+     {"RovikIF: ReleaseSystem()",
+      "RovikIF: ReleaseSystem() failed: entity broke in ReleaseSystem"}},
+    {"ForwardersThrow",
+     {"--hold", "entity_full", "--throw", "ResetSystem", "--throw", "UpdateMemoryMap", "--create",
+      "ENTITY", "--reset", "--update-map", "1"},
+     {"create 0", "reset 1", "update-map 0"},
+     {"RovikIF: ResetSystem() failed: entity broke in ResetSystem",
+      "RovikIF: UpdateOnMemoryMapChange() failed: entity broke in UpdateMemoryMap"}},
+    // The first creation sets the logger up; the second cannot read the working directory.
+    {"LibraryError",
+     {"--create", "ENTITY", "--release", "--enter-long-directory", "BASE", "--create", "ENTITY"},
+     {"create 0", "release 1", "long-directory entered", "create 1"},
+     {"RovikIF: ReleaseSystem()",
+      "RovikIF: CreateSystem() failed: failed to get current working directory"}},
+};
+
+class BoundaryError : public TraceEndToEnd, public testing::WithParamInterface<BoundaryCase> {};
+
+TEST_P(BoundaryError, WritesOneErrorRecordNamingTheExport) {
+    Scenario scenario;
+    scenario.Set("VEKO_TRACE_LOGGING", "1");
+    std::vector<std::string> actions = GetParam().actions;
+    for (std::string& action : actions) {
+        if (action == "ENTITY")
+            action = rovikif_test::EntityPath("entity_full");
+        else if (action == "BASE")
+            action = scenario.Directory().Join("deep");
+    }
+    const HostRun run = scenario.Add(actions).Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    if (std::count(run.answers.begin(), run.answers.end(), "long-directory refused") != 0)
+        GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
+    EXPECT_EQ(run.answers, GetParam().answers);
+
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    std::vector<std::string> errors;
+    for (const Record& record : ReadRecords(files[0])) {
+        if (record.categories.find('E') == std::string::npos)
+            continue;
+        EXPECT_EQ(record.categories, "    E") << record.message;
+        EXPECT_TRUE(record.timed) << record.message;
+        errors.push_back(record.message);
+    }
+    EXPECT_EQ(errors, GetParam().errorRecords);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, BoundaryError, testing::ValuesIn(kBoundaryCases),
+                         [](const testing::TestParamInfo<BoundaryCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 } // namespace

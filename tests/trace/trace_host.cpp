@@ -4,16 +4,26 @@
 //   --set NAME=VALUE   --unset NAME      change this process's environment
 //   --create PATH      CreateSystem(1, PATH)      --release      ReleaseSystem(1)
 //   --update-map ID    UpdateOnMemoryMapChange(ID)
+//   --reset            ResetSystem(1)
 //   --mkdir PATH       create a directory (and its parents)    --remove PATH  remove a file
 //   --env NAME         report the variable's value              --pid          report the id
+//   --hold VARIANT     hold a test entity module, which the actions below set up:
+//   --store-text ENTRY    the entry point stores an error text
+//   --throw ENTRY         the entry point raises std::runtime_error("entity broke in ENTRY")
+//   --throw-other ENTRY   the entry point raises an exception of no standard type
+//   --enter-long-directory BASE   work in a directory below BASE whose path is longer than
+//                      259 characters; reports "long-directory entered" or "refused"
 #include "rovikif/rovikif.h"
 
+#include "entity_module.h"
+#include "long_directory.h"
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,11 +48,17 @@ std::string Variable(const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::unique_ptr<rovikif_test::EntityModule> entity;
+    std::unique_ptr<rovikif_test::LongWorkingDirectory> longDirectory;
     for (int i = 1; i < argc; ++i) {
         const std::string action = argv[i];
         char* errorText = nullptr;
         if (action == "--release") {
             Report("release " + std::to_string(ReleaseSystem(1, &errorText)));
+            continue;
+        }
+        if (action == "--reset") {
+            Report("reset " + std::to_string(ResetSystem(1, &errorText)));
             continue;
         }
         if (action == "--pid") {
@@ -68,6 +84,19 @@ int main(int argc, char** argv) {
         } else if (action == "--update-map") {
             Report("update-map " +
                    std::to_string(UpdateOnMemoryMapChange(std::stoi(value), &errorText)));
+        } else if (action == "--hold") {
+            entity = std::make_unique<rovikif_test::EntityModule>(value);
+        } else if (action == "--store-text") {
+            entity->SetErrorText(value.c_str(), "entity refuses");
+        } else if (action == "--throw") {
+            entity->SetThrow(value.c_str(), kTestEntityThrowsStandard,
+                             ("entity broke in " + value).c_str());
+        } else if (action == "--throw-other") {
+            entity->SetThrow(value.c_str(), kTestEntityThrowsOther);
+        } else if (action == "--enter-long-directory") {
+            longDirectory = std::make_unique<rovikif_test::LongWorkingDirectory>(value);
+            Report(std::string("long-directory ") +
+                   (longDirectory->Entered() ? "entered" : "refused"));
         } else if (action == "--mkdir") {
             std::filesystem::create_directories(value);
         } else if (action == "--remove") {

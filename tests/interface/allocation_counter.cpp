@@ -1,0 +1,38 @@
+#include "allocation_counter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long long> allocations{0};
+std::atomic<long long> releases{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        ++allocations;
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    if (memory != nullptr)
+        ++releases;
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    operator delete(memory);
+}
+
+namespace rovikif_test {
+
+long long AllocationCount() {
+    return allocations;
+}
+
+long long LiveAllocations() {
+    return allocations - releases;
+}
+
+} // namespace rovikif_test
