@@ -334,6 +334,67 @@ TEST_F(TraceEndToEnd, DebugClientThatIsGoneIsReplaced) {
     }
 }
 
+// The test process runs while the host does, so the number part of each id names a running
+// process; only the character added to it can keep the id out of the log file's name.
+struct UnfitIdCase {
+    const char* name;
+    const char* appended;
+};
+
+class DebugClientUnfitForAFileName : public TraceEndToEnd,
+                                     public testing::WithParamInterface<UnfitIdCase> {};
+
+TEST_P(DebugClientUnfitForAFileName, IsReplacedAndTheLogStaysInTheTraceRoot) {
+    const std::string id = std::to_string(platform::CurrentProcessId()) + GetParam().appended;
+    Scenario scenario;
+    // Written to a file and set from there: no command interpreter sees the characters.
+    const std::string idFile = scenario.Directory().Join("debug-client.txt");
+    rovikif_test::WriteFile(idFile, id);
+    const HostRun run = scenario.Add({"--set-from-file", "VEKO_TRACE_DEBUGCLIENT_PID=" + idFile})
+                            .Set("VEKO_TRACE_LOGGING", "1")
+                            .Create(rovikif_test::EntityPath("entity_full"))
+                            .ReportEnvironment()
+                            .Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
+    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), std::to_string(run.pid));
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), std::to_string(run.pid)))
+        << files[0].filename();
+    // Nothing was written outside the trace root.
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(scenario.Directory().Path(), error))
+        EXPECT_EQ(entry.path().filename().string().find("escaped"), std::string::npos)
+            << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, DebugClientUnfitForAFileName,
+    testing::Values(UnfitIdCase{"Backslashes", "\\..\\..\\..\\escaped"},
+                    UnfitIdCase{"Slashes", "/../../../escaped"}, UnfitIdCase{"Colon", ":escaped"},
+                    UnfitIdCase{"Asterisk", "*"}, UnfitIdCase{"QuestionMark", "?"},
+                    UnfitIdCase{"DoubleQuote", "\""}, UnfitIdCase{"LessThan", "<"},
+                    UnfitIdCase{"GreaterThan", ">"}, UnfitIdCase{"Bar", "|"},
+                    UnfitIdCase{"Tab", "\t"}, UnfitIdCase{"Control01", "\x01"},
+                    UnfitIdCase{"Control1F", "\x1f"}),
+    [](const testing::TestParamInfo<UnfitIdCase>& param) { return std::string(param.param.name); });
+
+TEST_F(TraceEndToEnd, DebugClientWithOtherCharactersKeepsItsText) {
+    const std::string id = std::to_string(platform::CurrentProcessId()) + " a.b-c~";
+    Scenario scenario;
+    const HostRun run = scenario.Set("VEKO_TRACE_DEBUGCLIENT_PID", id)
+                            .Set("VEKO_TRACE_LOGGING", "1")
+                            .Create(rovikif_test::EntityPath("entity_full"))
+                            .ReportEnvironment()
+                            .Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), id);
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), id)) << files[0].filename();
+}
+
 // ---- the profile and the log directory --------------------------------------------------
 
 TEST_F(TraceEndToEnd, ProfileSetOnlyBeforeTheSecondCreation) {
