@@ -75,9 +75,13 @@ void RunTraceBootstrap() {
     VEKO_KALM::CreateDirectoryPath(TraceDataDir.c_str());
     VEKO_KALM::CreateDirectoryPath(TraceSettingsDir.c_str());
 
-    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_LOGGING_DIR", TraceLogDir.c_str());
-    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_DATA_DIR", TraceDataDir.c_str());
-    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_SETTINGS_DIR", TraceSettingsDir.c_str());
+    // Child processes get the directories in their own system's notation.
+    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_LOGGING_DIR",
+                                        VEKO_KALM::NativePath(TraceLogDir).c_str());
+    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_DATA_DIR",
+                                        VEKO_KALM::NativePath(TraceDataDir).c_str());
+    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_SETTINGS_DIR",
+                                        VEKO_KALM::NativePath(TraceSettingsDir).c_str());
 
     NameLogFile();
     TraceBootstrapDone = true;
