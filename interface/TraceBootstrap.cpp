@@ -51,6 +51,7 @@ void SettleDebugClient() {
 void NameLogFile() {
     TraceLogFileName = "veko_trace_log";
     TraceLogFileName += "_";
+    const VEKO_KALM::uTime::SnapshotGuard guard;
     VEKO_KALM::uTime monthSnapshot;
     VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetMonth());
     VEKO_KALM::uTime daySnapshot;
