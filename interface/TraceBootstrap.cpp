@@ -6,6 +6,7 @@
 #include "uTime.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace rovikif {
 
@@ -20,13 +21,25 @@ namespace {
 
 constexpr const char kDebugClientVariable[] = "VEKO_TRACE_DEBUGCLIENT_PID";
 
+// The id text becomes part of the log file's name: a character that no file name may hold
+// (a path separator above all) would put the file elsewhere or make it unopenable.
+bool FitsInFileName(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr)
+            return false;
+    }
+    return true;
+}
+
 // The debug client is the process named in the environment while it runs (its text kept as
-// written), otherwise this process, which is then published for child processes.
+// written), otherwise this process, which is then published for child processes. A text
+// that cannot be part of a file name names no running process.
 void SettleDebugClient() {
     DebugClientPid = VEKO_KALM::ReadEnvironmentVariable(kDebugClientVariable);
     if (!DebugClientPid.empty() &&
-        VEKO_KALM::IsProcessRunning(
-            VEKO_KALM::ParseNumber<std::uint64_t>(DebugClientPid.c_str())) == 0)
+        (!FitsInFileName(DebugClientPid) ||
+         VEKO_KALM::IsProcessRunning(
+             VEKO_KALM::ParseNumber<std::uint64_t>(DebugClientPid.c_str())) == 0))
         DebugClientPid.clear();
     if (DebugClientPid.empty()) {
         VEKO_KALM::AppendNumber(DebugClientPid, VEKO_KALM::GetCurrentPid());
@@ -38,6 +51,7 @@ void SettleDebugClient() {
 void NameLogFile() {
     TraceLogFileName = "veko_trace_log";
     TraceLogFileName += "_";
+    const VEKO_KALM::uTime::SnapshotGuard guard;
     VEKO_KALM::uTime monthSnapshot;
     VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetMonth());
     VEKO_KALM::uTime daySnapshot;
@@ -62,9 +76,13 @@ void RunTraceBootstrap() {
     VEKO_KALM::CreateDirectoryPath(TraceDataDir.c_str());
     VEKO_KALM::CreateDirectoryPath(TraceSettingsDir.c_str());
 
-    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_LOGGING_DIR", TraceLogDir.c_str());
-    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_DATA_DIR", TraceDataDir.c_str());
-    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_SETTINGS_DIR", TraceSettingsDir.c_str());
+    // Child processes get the directories in their own system's notation.
+    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_LOGGING_DIR",
+                                        VEKO_KALM::NativePath(TraceLogDir).c_str());
+    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_DATA_DIR",
+                                        VEKO_KALM::NativePath(TraceDataDir).c_str());
+    VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_SETTINGS_DIR",
+                                        VEKO_KALM::NativePath(TraceSettingsDir).c_str());
 
     NameLogFile();
     TraceBootstrapDone = true;

@@ -81,4 +81,13 @@ TEST(PlatformFiles, SharedStreamInAMissingDirectoryFails) {
     EXPECT_EQ(platform::OpenSharedStream(path.c_str(), "a+"), nullptr);
 }
 
+TEST(PlatformFiles, NativePathIsTheSystemsOwnNotation) {
+#ifdef _WIN32
+    EXPECT_EQ(platform::NativePath("C:\\Users\\u\\.VEKO-trace"), "C:\\Users\\u\\.VEKO-trace");
+#else
+    EXPECT_EQ(platform::NativePath("\\home\\u\\.VEKO-trace"), "/home/u/.VEKO-trace");
+#endif
+    EXPECT_EQ(platform::NativePath(""), "");
+}
+
 } // namespace

@@ -37,6 +37,16 @@ std::string WindowsNotation(std::string path) {
     return collapsed;
 }
 
+// A path as users of this system read it from the library (the published variables, the
+// trace lines): the library's own notation on Windows, slashes on POSIX.
+std::string UserNotation(const std::string& path) {
+    std::string converted = WindowsNotation(path);
+#ifndef _WIN32
+    std::replace(converted.begin(), converted.end(), '\\', '/');
+#endif
+    return converted;
+}
+
 struct Record {
     std::string categories; // five positions: M W F A E or blanks
     bool timed;             // "hh:mm:ss:mmm | " prefix
@@ -233,11 +243,12 @@ TEST_P(TraceLevel, RecordsReachTheOutputsOfTheLevel) {
     ASSERT_EQ(run.answers, std::vector<std::string>{"create 0"});
 
     // The environment afterwards, whatever the level.
-    const std::string root = scenario.TraceRoot();
+    const std::string root = UserNotation(scenario.TraceRoot());
+    const char separator = rovikif_test::Separator();
     EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), std::to_string(run.pid));
     EXPECT_EQ(run.environment.at("VEKO_TRACE_LOGGING_DIR"), root);
-    EXPECT_EQ(run.environment.at("VEKO_TRACE_DATA_DIR"), root + "\\data");
-    EXPECT_EQ(run.environment.at("VEKO_TRACE_SETTINGS_DIR"), root + "\\settings");
+    EXPECT_EQ(run.environment.at("VEKO_TRACE_DATA_DIR"), root + separator + "data");
+    EXPECT_EQ(run.environment.at("VEKO_TRACE_SETTINGS_DIR"), root + separator + "settings");
     EXPECT_TRUE(fs::is_directory(fs::path(scenario.Profile()) / ".VEKO-trace" / "data"));
     EXPECT_TRUE(fs::is_directory(fs::path(scenario.Profile()) / ".VEKO-trace" / "settings"));
 
@@ -253,8 +264,8 @@ TEST_P(TraceLevel, RecordsReachTheOutputsOfTheLevel) {
 
     const std::vector<Record> records = ReadRecords(files[0]);
     std::vector<std::string> expected = {
-        "Logger : trace user settings directory is " + root + "\\settings",
-        "Logger : trace temporary data directory is " + root + "\\data"};
+        "Logger : trace user settings directory is " + root + separator + "settings",
+        "Logger : trace temporary data directory is " + root + separator + "data"};
     if (level.functionEntryLine)
         expected.push_back(kEntryLine);
     expected.push_back("uDll:  request to load \"" + entity + "\" in mode -1");
@@ -262,7 +273,9 @@ TEST_P(TraceLevel, RecordsReachTheOutputsOfTheLevel) {
     ASSERT_EQ(records.size(), expected.size() + 3) << testing::PrintToString(Messages(records));
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(records[i].message, expected[i]);
-    EXPECT_TRUE(StartsWith(records[expected.size()].message, "uDll:  Working Directory is: \""));
+    // The host runs in this test's working directory.
+    EXPECT_EQ(records[expected.size()].message,
+              "uDll:  Working Directory is: \"" + fs::current_path().string() + "\"");
     EXPECT_TRUE(StartsWith(records[expected.size() + 1].message, "uDll:  PATH="));
     EXPECT_EQ(records.back().message, "RovikIF: CreateSystem() is passed");
     for (const Record& record : records) {
@@ -334,6 +347,67 @@ TEST_F(TraceEndToEnd, DebugClientThatIsGoneIsReplaced) {
     }
 }
 
+// The test process runs while the host does, so the number part of each id names a running
+// process; only the character added to it can keep the id out of the log file's name.
+struct UnfitIdCase {
+    const char* name;
+    const char* appended;
+};
+
+class DebugClientUnfitForAFileName : public TraceEndToEnd,
+                                     public testing::WithParamInterface<UnfitIdCase> {};
+
+TEST_P(DebugClientUnfitForAFileName, IsReplacedAndTheLogStaysInTheTraceRoot) {
+    const std::string id = std::to_string(platform::CurrentProcessId()) + GetParam().appended;
+    Scenario scenario;
+    // Written to a file and set from there: no command interpreter sees the characters.
+    const std::string idFile = scenario.Directory().Join("debug-client.txt");
+    rovikif_test::WriteFile(idFile, id);
+    const HostRun run = scenario.Add({"--set-from-file", "VEKO_TRACE_DEBUGCLIENT_PID=" + idFile})
+                            .Set("VEKO_TRACE_LOGGING", "1")
+                            .Create(rovikif_test::EntityPath("entity_full"))
+                            .ReportEnvironment()
+                            .Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
+    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), std::to_string(run.pid));
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), std::to_string(run.pid)))
+        << files[0].filename();
+    // Nothing was written outside the trace root.
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(scenario.Directory().Path(), error))
+        EXPECT_EQ(entry.path().filename().string().find("escaped"), std::string::npos)
+            << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, DebugClientUnfitForAFileName,
+    testing::Values(UnfitIdCase{"Backslashes", "\\..\\..\\..\\escaped"},
+                    UnfitIdCase{"Slashes", "/../../../escaped"}, UnfitIdCase{"Colon", ":escaped"},
+                    UnfitIdCase{"Asterisk", "*"}, UnfitIdCase{"QuestionMark", "?"},
+                    UnfitIdCase{"DoubleQuote", "\""}, UnfitIdCase{"LessThan", "<"},
+                    UnfitIdCase{"GreaterThan", ">"}, UnfitIdCase{"Bar", "|"},
+                    UnfitIdCase{"Tab", "\t"}, UnfitIdCase{"Control01", "\x01"},
+                    UnfitIdCase{"Control1F", "\x1f"}),
+    [](const testing::TestParamInfo<UnfitIdCase>& param) { return std::string(param.param.name); });
+
+TEST_F(TraceEndToEnd, DebugClientWithOtherCharactersKeepsItsText) {
+    const std::string id = std::to_string(platform::CurrentProcessId()) + " a.b-c~";
+    Scenario scenario;
+    const HostRun run = scenario.Set("VEKO_TRACE_DEBUGCLIENT_PID", id)
+                            .Set("VEKO_TRACE_LOGGING", "1")
+                            .Create(rovikif_test::EntityPath("entity_full"))
+                            .ReportEnvironment()
+                            .Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), id);
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), id)) << files[0].filename();
+}
+
 // ---- the profile and the log directory --------------------------------------------------
 
 TEST_F(TraceEndToEnd, ProfileSetOnlyBeforeTheSecondCreation) {
@@ -360,7 +434,7 @@ TEST_F(TraceEndToEnd, ProfileSetOnlyBeforeTheSecondCreation) {
     // The second creation runs the whole set-up, on the module already loaded.
     const auto& second = run.environmentReports[1];
     EXPECT_EQ(second.at("VEKO_TRACE_DEBUGCLIENT_PID"), std::to_string(run.pid));
-    EXPECT_EQ(second.at("VEKO_TRACE_LOGGING_DIR"), scenario.TraceRoot());
+    EXPECT_EQ(second.at("VEKO_TRACE_LOGGING_DIR"), UserNotation(scenario.TraceRoot()));
     const auto files = scenario.LogFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), std::to_string(run.pid)));
@@ -386,7 +460,7 @@ TEST_F(TraceEndToEnd, LogDirectoryThatCannotBeCreatedLeavesTracingOff) {
     EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
     EXPECT_EQ(run.standardOutput, "");
     EXPECT_EQ(run.environment.at("VEKO_TRACE_LOGGING_DIR"),
-              WindowsNotation(blocker) + "\\profile\\.VEKO-trace");
+              UserNotation(blocker + "\\profile\\.VEKO-trace"));
 }
 
 TEST_F(TraceEndToEnd, LogFileThatCannotBeOpenedIsTriedAgainForEachRecord) {

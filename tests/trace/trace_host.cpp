@@ -2,6 +2,7 @@
 // order, each process being one run of the once-per-process trace set-up.
 //   --report FILE      where the answers go (first)
 //   --set NAME=VALUE   --unset NAME      change this process's environment
+//   --set-from-file NAME=FILE            set NAME to the file's contents (any characters)
 //   --create PATH      CreateSystem(1, PATH)      --release      ReleaseSystem(1)
 //   --update-map ID    UpdateOnMemoryMapChange(ID)
 //   --reset            ResetSystem(1)
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +78,12 @@ int main(int argc, char** argv) {
             const std::string::size_type equals = value.find('=');
             platform::SetEnvironmentValue(value.substr(0, equals).c_str(),
                                           value.substr(equals + 1).c_str());
+        } else if (action == "--set-from-file") {
+            const std::string::size_type equals = value.find('=');
+            std::ifstream in(value.substr(equals + 1), std::ios::binary);
+            const std::string contents((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+            platform::SetEnvironmentValue(value.substr(0, equals).c_str(), contents.c_str());
         } else if (action == "--unset") {
             platform::RemoveEnvironmentValue(value.c_str());
         } else if (action == "--create") {

@@ -48,21 +48,29 @@ TEST(EnvironmentVariables, ReadOnOneThreadLeavesAnotherThreadsTextAlone) {
     WriteEnvironmentVariable("ROVIKIF_ENV_FIRST", "first");
     WriteEnvironmentVariable("ROVIKIF_ENV_SECOND", "second");
     const char* mine = ReadEnvironmentVariable("ROVIKIF_ENV_FIRST");
-    std::string otherFirst;
-    std::string otherSecond;
+    // The other thread's last read is of the other variable: had the threads one text in
+    // common, this thread's would now read "second".
+    const char* theirs = nullptr;
+    std::string theirFirst;
     std::thread([&] {
-        otherFirst = ReadEnvironmentVariable("ROVIKIF_ENV_SECOND");
-        otherSecond = ReadEnvironmentVariable("ROVIKIF_ENV_FIRST");
+        theirFirst = ReadEnvironmentVariable("ROVIKIF_ENV_FIRST");
+        theirs = ReadEnvironmentVariable("ROVIKIF_ENV_SECOND");
     }).join();
-    EXPECT_EQ(otherFirst, "second");
-    EXPECT_EQ(otherSecond, "first");
+    EXPECT_EQ(theirFirst, "first");
+    EXPECT_STREQ(theirs, "second");
     EXPECT_STREQ(mine, "first");
-    // The same thread's next read replaces its text.
+    // The same thread's next read replaces its own text only.
     EXPECT_STREQ(ReadEnvironmentVariable("ROVIKIF_ENV_SECOND"), "second");
+    EXPECT_STREQ(ReadEnvironmentVariable("ROVIKIF_ENV_FIRST"), "first");
+    EXPECT_STREQ(theirs, "second");
 }
 
 TEST(EnvironmentVariables, ManyThreadsReadAtOnce) {
     EXPECT_EQ(rovikif_test::RunConcurrentReads(16, 200), 0);
+}
+
+TEST(EnvironmentVariables, ReadsHoldWhileOtherThreadsWrite) {
+    EXPECT_EQ(rovikif_test::RunConcurrentReadsAndWrites(8, 4, 500), 0);
 }
 
 #ifdef _WIN32

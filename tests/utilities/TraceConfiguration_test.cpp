@@ -197,10 +197,11 @@ TEST_F(ConfigureTraceTest, LevelSixWritesTheTwoDirectoryLinesFirst) {
 
     const std::vector<std::string> records = Records(ReadFile(LogFileOnDisk()));
     ASSERT_EQ(records.size(), 2u);
-    ExpectTimedMessage(records[0],
-                       "Logger : trace user settings directory is " + TraceRoot() + "\\settings");
-    ExpectTimedMessage(records[1],
-                       "Logger : trace temporary data directory is " + TraceRoot() + "\\data");
+    // Users read the directories in the system's own notation.
+    ExpectTimedMessage(records[0], "Logger : trace user settings directory is " +
+                                       TraceDirectoryOnDisk("settings"));
+    ExpectTimedMessage(records[1], "Logger : trace temporary data directory is " +
+                                       TraceDirectoryOnDisk("data"));
 }
 
 TEST_F(ConfigureTraceTest, UnsetLevelMakesTheTraceDirectoriesButNoLogFile) {

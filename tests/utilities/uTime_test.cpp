@@ -1,5 +1,6 @@
 #include "uTime.h"
 
+#include "scripted_local_time.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,12 @@
 #include <cstring>
 #include <string>
 
+using rovikif_test::kScriptedLocalTimeVariable;
 using VEKO_KALM::ReplaceAllInBuffer;
 using VEKO_KALM::uTime;
 using VEKO_KALM::platform::LocalTime;
+using VEKO_KALM::platform::RemoveEnvironmentValue;
+using VEKO_KALM::platform::SetEnvironmentValue;
 
 namespace {
 
@@ -81,28 +85,31 @@ TEST(uTimeFormat, NullDestinationOrNoSizeWritesNothing) {
 
 // ---- the snapshot ----------------------------------------------------------------------
 
-TEST(uTimeSnapshot, FormatsTheNewestSnapshot) {
+// The snapshot is class-wide: an object constructed earlier reports the newest one.
+TEST(uTimeSnapshot, EveryObjectReportsTheNewestSnapshot) {
+    ASSERT_NE(SetEnvironmentValue(kScriptedLocalTimeVariable, "2019-11-25 14:03:27.042"), 0);
     const uTime earlier;
-    const uTime now;
     EXPECT_TRUE(uTime::IsValid());
-    EXPECT_GE(uTime::GetYear(), 2020);
-    EXPECT_GE(uTime::GetMonth(), 1);
-    EXPECT_LE(uTime::GetMonth(), 12);
-    EXPECT_GE(uTime::GetDay(), 1);
-    EXPECT_LE(uTime::GetDay(), 31);
-    EXPECT_GE(uTime::GetMilliseconds(), 0);
-    EXPECT_LE(uTime::GetMilliseconds(), 999);
-    EXPECT_EQ(uTime::GetDayOfYear(),
-              uTime::DayOfYear(uTime::GetYear(), uTime::GetMonth(), uTime::GetDay()));
-    EXPECT_EQ(earlier.GetDay(), now.GetDay());
+    EXPECT_EQ(earlier.GetDay(), 25);
+    EXPECT_EQ(earlier.GetMonth(), 11);
+    EXPECT_EQ(earlier.GetYear(), 2019);
 
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d:%03d", uTime::GetYear(),
-                  uTime::GetMonth(), uTime::GetDay(), uTime::GetHour(), uTime::GetMinute(),
-                  uTime::GetSecond(), uTime::GetMilliseconds());
+    ASSERT_NE(SetEnvironmentValue(kScriptedLocalTimeVariable, "2020-03-01 09:08:07.009"), 0);
+    const uTime now;
+    RemoveEnvironmentValue(kScriptedLocalTimeVariable);
+    const struct {
+        int reported;
+        int expected;
+    } fields[] = {
+        {earlier.GetYear(), 2020},      {earlier.GetMonth(), 3},     {earlier.GetDay(), 1},
+        {earlier.GetHour(), 9},         {earlier.GetMinute(), 8},    {earlier.GetSecond(), 7},
+        {earlier.GetMilliseconds(), 9}, {earlier.GetDayOfWeek(), 0}, {earlier.GetDayOfYear(), 60}};
+    for (const auto& field : fields)
+        EXPECT_EQ(field.reported, field.expected);
+
     char buffer[64];
-    ASSERT_EQ(now.Format(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S:%s"), buffer);
-    EXPECT_STREQ(buffer, expected);
+    ASSERT_EQ(earlier.Format(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S:%s %a"), buffer);
+    EXPECT_STREQ(buffer, "2020-03-01 09:08:07:009 Sun");
 }
 
 TEST(uTimeSnapshot, BeforeAnySnapshotTheTextIsInvalidTime) {

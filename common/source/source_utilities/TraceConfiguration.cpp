@@ -105,11 +105,13 @@ bool ConfigureTrace(TraceControl* control, const char* logFileName, const char* 
     std::string settingsDirectory;
     GetTraceSettingsDirectory(settingsDirectory);
     TraceMessage(logger, kTraceMessage, kTraceTimeOfDay,
-                 "Logger : trace user settings directory is %s", settingsDirectory.c_str());
+                 "Logger : trace user settings directory is %s",
+                 NativePath(settingsDirectory).c_str());
     std::string dataDirectory;
     GetTraceDataDirectory(dataDirectory);
     TraceMessage(logger, kTraceMessage, kTraceTimeOfDay,
-                 "Logger : trace temporary data directory is %s", dataDirectory.c_str());
+                 "Logger : trace temporary data directory is %s",
+                 NativePath(dataDirectory).c_str());
     return true;
 }
 

@@ -46,7 +46,8 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     std::string platformName;
     GetPlatformName(platformName, path);
     TraceLine(kTraceMessage, "uDll:  GetPlatformName returned \"%s\"", platformName.c_str());
-    TraceLine(kTraceMessage, "uDll:  Working Directory is: \"%s\"", workingDirectory.c_str());
+    TraceLine(kTraceMessage, "uDll:  Working Directory is: \"%s\"",
+              platform::NativePath(workingDirectory).c_str());
     // A value too long for the environment buffer reads as empty.
     const std::string searchPath = ReadEnvironmentVariable("PATH");
     TraceLine(kTraceMessage, "uDll:  PATH=%s", searchPath.c_str());

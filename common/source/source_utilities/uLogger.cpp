@@ -76,6 +76,8 @@ int uLogger::FormatCategoryPrefix(int category, char* destination) {
 int uLogger::FormatTimePrefix(char* destination, int limit, int detail) {
     if (limit <= 0)
         return 0;
+    // The stamp is this record's own snapshot, whatever other loggers do meanwhile.
+    const uTime::SnapshotGuard guard;
     const uTime now;
     const char* pattern = TimePattern(detail);
     if (pattern == nullptr) {

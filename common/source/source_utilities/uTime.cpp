@@ -1,5 +1,7 @@
 #include "uTime.h"
 
+#include "uMutex.h"
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -19,6 +21,19 @@ int uTime::day_ = 0;
 bool uTime::valid_ = false;
 
 namespace {
+
+// The class-wide lock of the snapshot. Never destroyed: records may be written while the
+// process ends, after static destruction has begun.
+uMutex& SnapshotLock() {
+    static uMutex* const lock = new uMutex;
+    return *lock;
+}
+
+// Reads one field of the snapshot under the lock.
+template <typename T> T Read(const T& field) {
+    const uMutexGuard guard(SnapshotLock());
+    return field;
+}
 
 // Copies at most size - 1 characters and terminates; size is at least 1.
 void CopyCut(char* destination, int size, const char* text) {
@@ -53,7 +68,16 @@ void CutAtUndefinedConversion(char* text) {
 
 } // namespace
 
+uTime::SnapshotGuard::SnapshotGuard() {
+    SnapshotLock().Lock();
+}
+
+uTime::SnapshotGuard::~SnapshotGuard() {
+    SnapshotLock().Unlock();
+}
+
 uTime::uTime() {
+    const uMutexGuard guard(SnapshotLock());
     const platform::LocalTime now = platform::GetLocalTime();
     hour_ = now.hour;
     minute_ = now.minute;
@@ -69,6 +93,37 @@ uTime::uTime() {
 
 uTime::~uTime() = default;
 
+int uTime::GetYear() {
+    return Read(year_);
+}
+int uTime::GetMonth() {
+    return Read(month_);
+}
+int uTime::GetDay() {
+    return Read(day_);
+}
+int uTime::GetHour() {
+    return Read(hour_);
+}
+int uTime::GetMinute() {
+    return Read(minute_);
+}
+int uTime::GetSecond() {
+    return Read(second_);
+}
+int uTime::GetMilliseconds() {
+    return Read(milliseconds_);
+}
+int uTime::GetDayOfWeek() {
+    return Read(dayOfWeek_);
+}
+int uTime::GetDayOfYear() {
+    return Read(dayOfYear_);
+}
+bool uTime::IsValid() {
+    return Read(valid_);
+}
+
 int uTime::DayOfYear(int year, int month, int day) {
     static const int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int days = day - 1;
@@ -80,6 +135,7 @@ int uTime::DayOfYear(int year, int month, int day) {
 char* uTime::Format(char* destination, int size, const char* pattern) {
     if (destination == nullptr || size <= 0)
         return nullptr;
+    const uMutexGuard guard(SnapshotLock());
     if (!valid_) {
         CopyCut(destination, size, "Invalid time");
         return destination;

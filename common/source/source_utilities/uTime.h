@@ -1,5 +1,10 @@
 // Local date and time with milliseconds. The snapshot is held once for the whole class:
 // constructing any uTime replaces the date and time that every uTime reports.
+//
+// One class-wide recursive lock guards the snapshot. Each construction, getter and Format
+// takes it for itself; code that takes a snapshot and then reads it (a log record's time
+// stamp, the date of the log file's name) holds a uTime::SnapshotGuard across both, so that
+// another thread's snapshot cannot come in between.
 #pragma once
 
 #include "platform/platform.h"
@@ -8,21 +13,31 @@ namespace VEKO_KALM {
 
 class uTime {
   public:
+    // Holds the class-wide lock of the snapshot for one scope. The holder may construct
+    // uTime objects and read the snapshot under it; other threads wait.
+    class SnapshotGuard {
+      public:
+        SnapshotGuard();
+        ~SnapshotGuard();
+        SnapshotGuard(const SnapshotGuard&) = delete;
+        SnapshotGuard& operator=(const SnapshotGuard&) = delete;
+    };
+
     // Takes a new snapshot of the local time and marks it valid.
     uTime();
     virtual ~uTime();
 
     // The current snapshot. Meaningless (0) until the first uTime has been constructed.
-    static int GetYear() { return year_; }   // full year
-    static int GetMonth() { return month_; } // 1-12
-    static int GetDay() { return day_; }     // 1-31
-    static int GetHour() { return hour_; }
-    static int GetMinute() { return minute_; }
-    static int GetSecond() { return second_; }
-    static int GetMilliseconds() { return milliseconds_; }
-    static int GetDayOfWeek() { return dayOfWeek_; } // 0 for Sunday
-    static int GetDayOfYear() { return dayOfYear_; } // 0 for 1 January
-    static bool IsValid() { return valid_; }
+    static int GetYear();  // full year
+    static int GetMonth(); // 1-12
+    static int GetDay();   // 1-31
+    static int GetHour();
+    static int GetMinute();
+    static int GetSecond();
+    static int GetMilliseconds();
+    static int GetDayOfWeek(); // 0 for Sunday
+    static int GetDayOfYear(); // 0 for 1 January
+    static bool IsValid();
 
     // Formats the current snapshot into the destination with a strftime pattern in which
     // "%s" also stands for the milliseconds as three digits and "%#s" for them without

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -116,6 +117,11 @@ bool CreateOneDirectory(const char* path);
 
 // _mkdir: 0 when the directory was created, -1 otherwise.
 int MakeDirectory(const char* path);
+
+// The path as the system's own programs write it: unchanged on Windows, backslashes turned
+// into slashes on POSIX. For paths that leave the library (published variables, trace lines);
+// inside it paths stay Windows paths.
+std::string NativePath(const std::string& path);
 
 // _fsopen(name, mode, _SH_DENYNO): a stream that other handles and processes may open for
 // reading and writing while it is open here. Null on failure.

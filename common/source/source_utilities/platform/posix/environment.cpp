@@ -4,11 +4,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace VEKO_KALM {
 namespace platform {
 
 namespace {
+
+// setenv and unsetenv may move or free the environment that getenv walks and whose values
+// it hands out, so a look-up and the copy of its value must not overlap a change made on
+// another thread. Windows serialises its environment calls itself; here this lock does.
+// Constant-initialised, so it is usable from any static initialiser.
+std::mutex environmentLock;
 
 // Windows always gives a user's process a profile directory; HOME is its POSIX twin.
 const char* LookUp(const char* name) {
@@ -21,6 +28,7 @@ const char* LookUp(const char* name) {
 } // namespace
 
 std::uint32_t GetEnvironmentValue(const char* name, char* buffer, std::uint32_t size) {
+    const std::lock_guard<std::mutex> guard(environmentLock);
     const char* value = LookUp(name);
     if (value == nullptr || *value == '\0')
         return 0;
@@ -32,10 +40,12 @@ std::uint32_t GetEnvironmentValue(const char* name, char* buffer, std::uint32_t 
 }
 
 int SetEnvironmentValue(const char* name, const char* value) {
+    const std::lock_guard<std::mutex> guard(environmentLock);
     return ::setenv(name, value, 1) == 0 ? 1 : 0;
 }
 
 int RemoveEnvironmentValue(const char* name) {
+    const std::lock_guard<std::mutex> guard(environmentLock);
     return ::unsetenv(name) == 0 ? 1 : 0;
 }
 

@@ -35,6 +35,10 @@ int MakeDirectory(const char* path) {
     return ::mkdir(posix::ToPosixPath(path).c_str(), 0777) == 0 ? 0 : -1;
 }
 
+std::string NativePath(const std::string& path) {
+    return posix::ToPosixPath(path.c_str());
+}
+
 std::FILE* OpenSharedStream(const char* name, const char* mode) {
     return std::fopen(posix::ToPosixPath(name).c_str(), mode);
 }

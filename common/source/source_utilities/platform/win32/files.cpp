@@ -15,6 +15,10 @@ int MakeDirectory(const char* path) {
     return ::_mkdir(path);
 }
 
+std::string NativePath(const std::string& path) {
+    return path;
+}
+
 std::FILE* OpenSharedStream(const char* name, const char* mode) {
     return ::_fsopen(name, mode, _SH_DENYNO);
 }
