@@ -74,4 +74,37 @@ TEST(PlatformModules, MissingEntryPointReportsProcNotFound) {
     platform::UnloadModule(module);
 }
 
+// The module links RovikIF, whose exports bear entry-point names, and the C library: a
+// look-up answers only with what the module itself exports, as GetProcAddress does.
+struct OwnExportCase {
+    const char* name;
+    bool exportedByTheModule;
+};
+
+class OwnExports : public testing::TestWithParam<OwnExportCase> {};
+
+TEST_P(OwnExports, AreTheOnlyOnesFound) {
+    platform::ModuleHandle module = platform::LoadModule(
+        WithoutExtension(rovikif_test::EntityPath("entity_linked_no_create")).c_str());
+    ASSERT_NE(module, nullptr) << "error " << platform::LastErrorCode();
+    void* address = platform::FindEntryPoint(module, GetParam().name);
+    if (GetParam().exportedByTheModule) {
+        EXPECT_NE(address, nullptr);
+    } else {
+        EXPECT_EQ(address, nullptr);
+        EXPECT_EQ(platform::LastErrorCode(), 127u);
+    }
+    platform::UnloadModule(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OwnExports,
+                         testing::Values(OwnExportCase{"TestEntity_ProcessorId", true},
+                                         OwnExportCase{"ReleaseSystem", true},
+                                         OwnExportCase{"CreateSystem", false},
+                                         OwnExportCase{"ResetSystem", false},
+                                         OwnExportCase{"malloc", false}),
+                         [](const testing::TestParamInfo<OwnExportCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 } // namespace
