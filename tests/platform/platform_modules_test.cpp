@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace platform = VEKO_KALM::platform;
@@ -13,6 +15,15 @@ namespace {
 // The module's file name without ".dll": the loader adds its default extension.
 std::string WithoutExtension(const std::string& path) {
     return path.substr(0, path.size() - 4);
+}
+
+// The file that the loader opens for a host's "<name>.dll".
+std::string WithNativeExtension(const std::string& path) {
+#ifdef _WIN32
+    return path;
+#else
+    return WithoutExtension(path) + ".so";
+#endif
 }
 
 TEST(PlatformModules, LoadsFindsAndFreesARealModule) {
@@ -56,13 +67,62 @@ TEST(PlatformModules, MissingModuleReportsModuleNotFound) {
     EXPECT_EQ(platform::LastErrorCode(), 126u);
 }
 
-TEST(PlatformModules, FileThatIsNoModuleIsRefused) {
-    rovikif_test::TempDirectory directory;
-    const std::string path = directory.Join("not_a_module.dll");
-    rovikif_test::WriteFile(path, "this is text, not a module");
-    EXPECT_EQ(platform::LoadModule(path.c_str()), nullptr);
-    EXPECT_NE(platform::LastErrorCode(), 0u);
+// ---- why a load fails ------------------------------------------------------------------
+
+// A module file in a directory of its own, next to the dependency file given (or none).
+struct LoadFailureCase {
+    const char* name;
+    const char* module;     // a test entity variant, or null for a text file
+    const char* dependency; // the build of entity_dependency copied beside it, or null
+    std::uint32_t error;    // 0: the module loads
+};
+
+std::ostream& operator<<(std::ostream& out, const LoadFailureCase& c) {
+    return out << c.name;
 }
+
+class LoadFailure : public testing::TestWithParam<LoadFailureCase> {};
+
+TEST_P(LoadFailure, ReportsTheWindowsErrorNumber) {
+#ifdef _WIN32
+    // Windows refuses such a module with 127; Wine, where the Windows tests run, binds the
+    // missing import to a stub instead and loads it.
+    if (GetParam().error == platform::kErrorProcNotFound)
+        GTEST_SKIP() << "Wine loads a module whose import is missing";
+#endif
+    rovikif_test::TempDirectory directory;
+    std::string path = directory.Join("load_failure.dll");
+    if (GetParam().module != nullptr)
+        path = rovikif_test::CopyEntity(GetParam().module, directory.Path(), "load_failure");
+    else
+        rovikif_test::WriteFile(WithNativeExtension(path), "this is text, not a module");
+    if (GetParam().dependency != nullptr)
+        rovikif_test::CopyEntity(GetParam().dependency, directory.Path(), "entity_dependency");
+    // Windows looks for a module's dependencies in the working directory, not beside it.
+    rovikif_test::WorkingDirectoryChange change(directory.Path());
+
+    platform::ModuleHandle module = platform::LoadModule(WithoutExtension(path).c_str());
+    if (GetParam().error == 0) {
+        EXPECT_NE(module, nullptr) << "error " << platform::LastErrorCode();
+    } else {
+        EXPECT_EQ(module, nullptr);
+        EXPECT_EQ(platform::LastErrorCode(), GetParam().error);
+    }
+    if (module != nullptr)
+        platform::UnloadModule(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFailure,
+    testing::Values(LoadFailureCase{"NotAModule", nullptr, nullptr, 193},
+                    LoadFailureCase{"DependencyMissing", "entity_needs_dependency", nullptr, 126},
+                    LoadFailureCase{"ImportMissing", "entity_needs_dependency",
+                                    "entity_dependency_without_value", 127},
+                    LoadFailureCase{"DependencyPresent", "entity_needs_dependency",
+                                    "entity_dependency", 0}),
+    [](const testing::TestParamInfo<LoadFailureCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST(PlatformModules, MissingEntryPointReportsProcNotFound) {
     platform::ModuleHandle module = platform::LoadModule(

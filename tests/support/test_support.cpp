@@ -92,6 +92,16 @@ std::string TempDirectory::Join(const std::string& name) const {
     return path_ + Separator() + name;
 }
 
+WorkingDirectoryChange::WorkingDirectoryChange(const std::string& directory)
+    : previous_(fs::current_path().string()) {
+    fs::current_path(directory);
+}
+
+WorkingDirectoryChange::~WorkingDirectoryChange() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream contents;

@@ -36,6 +36,18 @@ class TempDirectory {
     std::string path_;
 };
 
+// Makes the directory the working directory; the former one is restored when destroyed.
+class WorkingDirectoryChange {
+  public:
+    explicit WorkingDirectoryChange(const std::string& directory);
+    ~WorkingDirectoryChange();
+    WorkingDirectoryChange(const WorkingDirectoryChange&) = delete;
+    WorkingDirectoryChange& operator=(const WorkingDirectoryChange&) = delete;
+
+  private:
+    std::string previous_;
+};
+
 // The platform's path separator.
 char Separator();
 
