@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace platform = VEKO_KALM::platform;
 
@@ -166,5 +168,168 @@ INSTANTIATE_TEST_SUITE_P(Names, OwnExports,
                          [](const testing::TestParamInfo<OwnExportCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// ---- bare names ------------------------------------------------------------------------
+//
+// A name without a path separator is searched for in the Windows safe-search order. Each
+// case uses a module name of its own (with the process id), so that parallel tests never
+// meet each other's modules.
+
+enum class Place { ProgramDirectory, LoaderPath, WorkingDirectory, PathDirectory };
+
+// Copies of test entity modules under one name in the places a bare name is searched in;
+// the ones in the program's directory are removed afterwards.
+class Places {
+  public:
+    explicit Places(const std::string& caseName)
+        : name_("bare_" + caseName + "_" + std::to_string(platform::CurrentProcessId())) {}
+    ~Places() {
+        for (const std::string& file : programDirectoryFiles_)
+            std::filesystem::remove(file);
+    }
+
+    const std::string& Name() const { return name_; }
+    std::string Directory(Place place) const {
+        switch (place) {
+        case Place::ProgramDirectory: {
+            const std::string program = rovikif_test::ProgramPath(name_);
+            return program.substr(0, program.size() - name_.size() - 1);
+        }
+        case Place::LoaderPath:
+            return loaderPath_.Path();
+        case Place::WorkingDirectory:
+            return working_.Path();
+        case Place::PathDirectory:
+            return path_.Path();
+        }
+        return std::string();
+    }
+
+    void Put(Place place, const char* variant) {
+        if (variant == nullptr)
+            return;
+        const std::string copy = rovikif_test::CopyEntity(variant, Directory(place), name_);
+        if (place == Place::ProgramDirectory)
+            programDirectoryFiles_.push_back(WithNativeExtension(copy));
+    }
+
+  private:
+    std::string name_;
+    rovikif_test::TempDirectory loaderPath_, working_, path_;
+    std::vector<std::string> programDirectoryFiles_;
+};
+
+// Puts the directory in front of PATH, and restores PATH afterwards.
+class PathInFront {
+  public:
+    explicit PathInFront(const std::string& directory) {
+        static char value[32768];
+        const std::uint32_t length = platform::GetEnvironmentValue("PATH", value, sizeof value);
+        saved_.assign(value, length < sizeof value ? length : 0);
+#ifdef _WIN32
+        const char listSeparator = ';';
+#else
+        const char listSeparator = ':';
+#endif
+        platform::SetEnvironmentValue("PATH", (directory + listSeparator + saved_).c_str());
+    }
+    ~PathInFront() {
+        platform::SetEnvironmentValue("PATH", saved_.c_str());
+    }
+    PathInFront(const PathInFront&) = delete;
+    PathInFront& operator=(const PathInFront&) = delete;
+
+  private:
+    std::string saved_;
+};
+
+// The module that the search must find is entity_full; entity_no_create (no CreateSystem)
+// under the same name in a later place must not be found first.
+struct BareNameCase {
+    const char* name;
+    const char* programDirectory; // the variant put there, or null
+    const char* workingDirectory;
+    const char* pathDirectory;
+};
+
+std::ostream& operator<<(std::ostream& out, const BareNameCase& c) {
+    return out << c.name;
+}
+
+class BareName : public testing::TestWithParam<BareNameCase> {};
+
+TEST_P(BareName, IsSearchedForInTheWindowsOrder) {
+    Places places(GetParam().name);
+    places.Put(Place::ProgramDirectory, GetParam().programDirectory);
+    places.Put(Place::WorkingDirectory, GetParam().workingDirectory);
+    places.Put(Place::PathDirectory, GetParam().pathDirectory);
+    rovikif_test::WorkingDirectoryChange change(places.Directory(Place::WorkingDirectory));
+    PathInFront path(places.Directory(Place::PathDirectory));
+
+    platform::ModuleHandle module = platform::LoadModule(places.Name().c_str());
+    ASSERT_NE(module, nullptr) << "error " << platform::LastErrorCode();
+    EXPECT_NE(platform::FindEntryPoint(module, "CreateSystem"), nullptr)
+        << "a module from a later place was found first";
+    platform::UnloadModule(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BareName,
+    testing::Values(
+        BareNameCase{"ProgramDirectory", "entity_full", nullptr, nullptr},
+        BareNameCase{"WorkingDirectory", nullptr, "entity_full", nullptr},
+        BareNameCase{"PathDirectory", nullptr, nullptr, "entity_full"},
+        BareNameCase{"ProgramDirectoryFirst", "entity_full", "entity_no_create", nullptr},
+        BareNameCase{"WorkingDirectoryBeforePath", nullptr, "entity_full", "entity_no_create"}),
+    [](const testing::TestParamInfo<BareNameCase>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST(BareName, FoundNowhereReportsModuleNotFound) {
+    EXPECT_EQ(platform::LoadModule("rovikif_bare_name_found_nowhere"), nullptr);
+    EXPECT_EQ(platform::LastErrorCode(), platform::kErrorModuleNotFound);
+}
+
+#ifndef _WIN32
+// The loader's default search, the counterpart of the Windows system directories, comes
+// between the program's directory and the working directory. The loader reads
+// LD_LIBRARY_PATH only at start, so a child process loads the module.
+struct LoaderPathCase {
+    const char* name;
+    const char* programDirectory;
+    const char* loaderPath;
+    const char* workingDirectory;
+};
+
+std::ostream& operator<<(std::ostream& out, const LoaderPathCase& c) {
+    return out << c.name;
+}
+
+class BareNameThroughTheLoader : public testing::TestWithParam<LoaderPathCase> {};
+
+TEST_P(BareNameThroughTheLoader, IsSearchedForInTheWindowsOrder) {
+    Places places(GetParam().name);
+    places.Put(Place::ProgramDirectory, GetParam().programDirectory);
+    places.Put(Place::LoaderPath, GetParam().loaderPath);
+    places.Put(Place::WorkingDirectory, GetParam().workingDirectory);
+    const std::string command = "cd '" + places.Directory(Place::WorkingDirectory) +
+                                "' && LD_LIBRARY_PATH='" + places.Directory(Place::LoaderPath) +
+                                "' '" + rovikif_test::ProgramPath("platform_child") +
+                                "' load-module " + places.Name() + " CreateSystem";
+    // 0: loaded, with CreateSystem; 1: a module from a later place; 2: not loaded.
+    EXPECT_EQ(rovikif_test::RunCommand(command), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BareNameThroughTheLoader,
+    testing::Values(LoaderPathCase{"LoaderPath", nullptr, "entity_full", nullptr},
+                    LoaderPathCase{"LoaderPathBeforeWorkingDirectory", nullptr, "entity_full",
+                                   "entity_no_create"},
+                    LoaderPathCase{"ProgramDirectoryBeforeLoaderPath", "entity_full",
+                                   "entity_no_create", nullptr}),
+    [](const testing::TestParamInfo<LoaderPathCase>& param) {
+        return std::string(param.param.name);
+    });
+#endif
 
 } // namespace
