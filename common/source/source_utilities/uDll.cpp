@@ -16,9 +16,13 @@ constexpr int kNoLoadMode = -1;
 constexpr const char kPlatformExtension[] = ".dll";
 
 // Where the last path component begins: both separators end a component.
-std::string::size_type FileNameStart(const std::string& path) {
-    const std::string::size_type separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? 0 : separator + 1;
+std::size_t FileNameStart(const char* path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+        if (path[i] == '\\' || path[i] == '/')
+            start = i + 1;
+    }
+    return start;
 }
 
 } // namespace
@@ -60,7 +64,7 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     // Only the file name loses its ".dll"s, never a directory. Each search resumes four
     // characters after where the deleted ".dll" began, so that "m.dll.dll" keeps its
     // second ".dll".
-    const std::string::size_type fileNameStart = FileNameStart(platformName);
+    const std::size_t fileNameStart = FileNameStart(platformName.c_str());
     std::string fileName = platformName.substr(fileNameStart);
     ReplaceAll(fileName, kPlatformExtension, "");
     moduleName_ = platformName.substr(0, fileNameStart) + fileName;
@@ -73,8 +77,7 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
 
 const char* uDll::GetPlatformName(std::string& output, const char* moduleName) {
     if (moduleName != nullptr) {
-        const std::string name(moduleName);
-        const char* fileName = moduleName + FileNameStart(name);
+        const char* fileName = moduleName + FileNameStart(moduleName);
         const bool named = std::strstr(fileName, kPlatformExtension) != nullptr &&
                            std::strcmp(fileName, kPlatformExtension) != 0;
         output += moduleName;

@@ -8,10 +8,6 @@ namespace VEKO_KALM {
 namespace platform {
 namespace posix {
 
-// The loader's file name for a module name: backslashes become slashes, a last component
-// without a dot gets ".so", a trailing dot is dropped (it means "no extension").
-std::string ModuleFileName(const char* name);
-
 // Opens the module with dlopen (RTLD_NOW, RTLD_LOCAL). A name with a path separator is
 // opened as that path; a bare name is searched in the Windows safe-search order: the
 // executable's directory, the loader's default, the working directory, each PATH

@@ -112,6 +112,20 @@ bool OpenThroughLoader(const std::string& file, void** handle) {
     return true;
 }
 
+// The loader's file name for a module name: backslashes become slashes, a last component
+// without a dot gets ".so", a trailing dot is dropped (it means "no extension").
+std::string ModuleFileName(const char* name) {
+    std::string file = ToPosixPath(name);
+    const std::string::size_type slash = file.rfind('/');
+    const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string::size_type dot = file.find('.', start);
+    if (dot == std::string::npos)
+        file += ".so";
+    else if (!file.empty() && file.back() == '.')
+        file.pop_back();
+    return file;
+}
+
 void* SearchBareName(const std::string& file) {
     void* handle = nullptr;
     if (OpenIfPresent(ExecutableDirectory(), file, &handle) || OpenThroughLoader(file, &handle) ||
@@ -126,18 +140,6 @@ void* SearchBareName(const std::string& file) {
 }
 
 } // namespace
-
-std::string ModuleFileName(const char* name) {
-    std::string file = ToPosixPath(name);
-    const std::string::size_type slash = file.rfind('/');
-    const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
-    const std::string::size_type dot = file.find('.', start);
-    if (dot == std::string::npos)
-        file += ".so";
-    else if (!file.empty() && file.back() == '.')
-        file.pop_back();
-    return file;
-}
 
 void* OpenModuleFile(const char* name) {
     const std::string file = ModuleFileName(name);
