@@ -181,6 +181,17 @@ TEST_P(Forwarder, ModuleWithoutTheEntryPoint) {
     EXPECT_EQ(entity.CallCount(), 1); // CreateSystem only
 }
 
+// The module links the library, whose exports bear the entry points' names: only the
+// module's own exports count. Were the library's taken, ResetSystem would call itself.
+TEST_P(Forwarder, ModuleLinkingTheLibraryWithoutTheEntryPoint) {
+    EntityModule entity("entity_linked_create_only");
+    Create(entity);
+    char* text = reinterpret_cast<char*>(1);
+    EXPECT_EQ(GetParam().call(kSystem, &text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(entity.CallCount(), 1); // CreateSystem only
+}
+
 TEST_P(Forwarder, ModuleReceivesTheArgumentsAndAnswers) {
     EntityModule entity("entity_full");
     Create(entity);

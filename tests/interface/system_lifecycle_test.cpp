@@ -119,6 +119,17 @@ TEST(CreateSystem, SecondCreationReusesTheLoadedModule) {
     EXPECT_EQ(entity.CallCount(), 2);
 }
 
+// The module links the library, which exports a CreateSystem of its own (taking a path):
+// only the module's own exports count.
+TEST(CreateSystem, ModuleLinkingTheLibraryWithoutCreateSystem) {
+    EntityModule entity("entity_linked_no_create");
+    char* text = nullptr;
+    EXPECT_EQ(CreateSystem(30, entity.Path(), nullptr, nullptr, &text), 1);
+    ASSERT_EQ(text, LibraryErrorText());
+    EXPECT_EQ(std::string(text), kNoCreateSystem);
+    EXPECT_EQ(ReleaseSystem(30, &text), 1);
+}
+
 TEST(CreateSystem, UnreadableWorkingDirectoryIsALibraryFailure) {
     rovikif_test::TempDirectory directory;
     EntityModule entity("entity_full");
@@ -168,6 +179,16 @@ TEST(ReleaseSystem, ModuleWithoutReleaseSystemStaysCreated) {
     // Still created: a further creation goes straight to the loaded module.
     EXPECT_EQ(CreateSystem(9, "", nullptr, nullptr, &text), 0);
     EXPECT_EQ(entity.CallCount(), 2);
+}
+
+// As above for ReleaseSystem: were the library's own taken, it would call itself.
+TEST(ReleaseSystem, ModuleLinkingTheLibraryWithoutReleaseSystem) {
+    EntityModule entity("entity_linked_create_only");
+    char* text = reinterpret_cast<char*>(1);
+    ASSERT_EQ(CreateSystem(31, entity.Path(), nullptr, nullptr, &text), 0);
+    EXPECT_EQ(ReleaseSystem(31, &text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(entity.CallCount(), 1);
 }
 
 TEST(ReleaseSystem, ModuleTextOutlivesTheUnloadedModule) {

@@ -1,6 +1,9 @@
 // A child process for the platform-layer tests.
 //   platform_child wait <pid file> <release file>   writes its process id, waits for the release
 //   file platform_child debug-output <text>              writes the text to the debugger output
+//   platform_child load-module <name> <entry point> loads the module; exit status 0 when it
+//                                                   exports the entry point, 1 when it does not,
+//                                                   2 when it does not load
 #include "platform/platform.h"
 
 #include <chrono>
@@ -33,6 +36,19 @@ int WaitForRelease(const std::string& pidFile, const std::string& releaseFile) {
     return 0;
 }
 
+int LoadModule(const char* name, const char* entryPoint) {
+    namespace platform = VEKO_KALM::platform;
+    platform::ModuleHandle module = platform::LoadModule(name);
+    if (module == nullptr) {
+        std::printf("load failed with error %u\n",
+                    static_cast<unsigned>(platform::LastErrorCode()));
+        return 2;
+    }
+    const bool found = platform::FindEntryPoint(module, entryPoint) != nullptr;
+    platform::UnloadModule(module);
+    return found ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +58,9 @@ int main(int argc, char** argv) {
         VEKO_KALM::platform::WriteDebuggerOutput(argv[2]);
         return 0;
     }
-    std::fprintf(stderr,
-                 "usage: platform_child wait <pid file> <release file> | debug-output <text>\n");
+    if (argc == 4 && std::strcmp(argv[1], "load-module") == 0)
+        return LoadModule(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: platform_child wait <pid file> <release file> | debug-output "
+                         "<text> | load-module <name> <entry point>\n");
     return 1;
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace platform = VEKO_KALM::platform;
 
@@ -13,6 +17,15 @@ namespace {
 // The module's file name without ".dll": the loader adds its default extension.
 std::string WithoutExtension(const std::string& path) {
     return path.substr(0, path.size() - 4);
+}
+
+// The file that the loader opens for a host's "<name>.dll".
+std::string WithNativeExtension(const std::string& path) {
+#ifdef _WIN32
+    return path;
+#else
+    return WithoutExtension(path) + ".so";
+#endif
 }
 
 TEST(PlatformModules, LoadsFindsAndFreesARealModule) {
@@ -56,13 +69,62 @@ TEST(PlatformModules, MissingModuleReportsModuleNotFound) {
     EXPECT_EQ(platform::LastErrorCode(), 126u);
 }
 
-TEST(PlatformModules, FileThatIsNoModuleIsRefused) {
-    rovikif_test::TempDirectory directory;
-    const std::string path = directory.Join("not_a_module.dll");
-    rovikif_test::WriteFile(path, "this is text, not a module");
-    EXPECT_EQ(platform::LoadModule(path.c_str()), nullptr);
-    EXPECT_NE(platform::LastErrorCode(), 0u);
+// ---- why a load fails ------------------------------------------------------------------
+
+// A module file in a directory of its own, next to the dependency file given (or none).
+struct LoadFailureCase {
+    const char* name;
+    const char* module;     // a test entity variant, or null for a text file
+    const char* dependency; // the build of entity_dependency copied beside it, or null
+    std::uint32_t error;    // 0: the module loads
+};
+
+std::ostream& operator<<(std::ostream& out, const LoadFailureCase& c) {
+    return out << c.name;
 }
+
+class LoadFailure : public testing::TestWithParam<LoadFailureCase> {};
+
+TEST_P(LoadFailure, ReportsTheWindowsErrorNumber) {
+#ifdef _WIN32
+    // Windows refuses such a module with 127; Wine, where the Windows tests run, binds the
+    // missing import to a stub instead and loads it.
+    if (GetParam().error == platform::kErrorProcNotFound)
+        GTEST_SKIP() << "Wine loads a module whose import is missing";
+#endif
+    rovikif_test::TempDirectory directory;
+    std::string path = directory.Join("load_failure.dll");
+    if (GetParam().module != nullptr)
+        path = rovikif_test::CopyEntity(GetParam().module, directory.Path(), "load_failure");
+    else
+        rovikif_test::WriteFile(WithNativeExtension(path), "this is text, not a module");
+    if (GetParam().dependency != nullptr)
+        rovikif_test::CopyEntity(GetParam().dependency, directory.Path(), "entity_dependency");
+    // Windows looks for a module's dependencies in the working directory, not beside it.
+    rovikif_test::WorkingDirectoryChange change(directory.Path());
+
+    platform::ModuleHandle module = platform::LoadModule(WithoutExtension(path).c_str());
+    if (GetParam().error == 0) {
+        EXPECT_NE(module, nullptr) << "error " << platform::LastErrorCode();
+    } else {
+        EXPECT_EQ(module, nullptr);
+        EXPECT_EQ(platform::LastErrorCode(), GetParam().error);
+    }
+    if (module != nullptr)
+        platform::UnloadModule(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFailure,
+    testing::Values(LoadFailureCase{"NotAModule", nullptr, nullptr, 193},
+                    LoadFailureCase{"DependencyMissing", "entity_needs_dependency", nullptr, 126},
+                    LoadFailureCase{"ImportMissing", "entity_needs_dependency",
+                                    "entity_dependency_without_value", 127},
+                    LoadFailureCase{"DependencyPresent", "entity_needs_dependency",
+                                    "entity_dependency", 0}),
+    [](const testing::TestParamInfo<LoadFailureCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST(PlatformModules, MissingEntryPointReportsProcNotFound) {
     platform::ModuleHandle module = platform::LoadModule(
@@ -73,5 +135,201 @@ TEST(PlatformModules, MissingEntryPointReportsProcNotFound) {
     EXPECT_NE(platform::FindEntryPoint(module, "ReleaseSystem"), nullptr);
     platform::UnloadModule(module);
 }
+
+// The module links RovikIF, whose exports bear entry-point names, and the C library: a
+// look-up answers only with what the module itself exports, as GetProcAddress does.
+struct OwnExportCase {
+    const char* name;
+    bool exportedByTheModule;
+};
+
+class OwnExports : public testing::TestWithParam<OwnExportCase> {};
+
+TEST_P(OwnExports, AreTheOnlyOnesFound) {
+    platform::ModuleHandle module = platform::LoadModule(
+        WithoutExtension(rovikif_test::EntityPath("entity_linked_no_create")).c_str());
+    ASSERT_NE(module, nullptr) << "error " << platform::LastErrorCode();
+    void* address = platform::FindEntryPoint(module, GetParam().name);
+    if (GetParam().exportedByTheModule) {
+        EXPECT_NE(address, nullptr);
+    } else {
+        EXPECT_EQ(address, nullptr);
+        EXPECT_EQ(platform::LastErrorCode(), 127u);
+    }
+    platform::UnloadModule(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OwnExports,
+                         testing::Values(OwnExportCase{"TestEntity_ProcessorId", true},
+                                         OwnExportCase{"ReleaseSystem", true},
+                                         OwnExportCase{"CreateSystem", false},
+                                         OwnExportCase{"ResetSystem", false},
+                                         OwnExportCase{"malloc", false}),
+                         [](const testing::TestParamInfo<OwnExportCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// ---- bare names ------------------------------------------------------------------------
+//
+// A name without a path separator is searched for in the Windows safe-search order. Each
+// case uses a module name of its own (with the process id), so that parallel tests never
+// meet each other's modules.
+
+enum class Place { ProgramDirectory, LoaderPath, WorkingDirectory, PathDirectory };
+
+// Copies of test entity modules under one name in the places a bare name is searched in;
+// the ones in the program's directory are removed afterwards.
+class Places {
+  public:
+    explicit Places(const std::string& caseName)
+        : name_("bare_" + caseName + "_" + std::to_string(platform::CurrentProcessId())) {}
+    ~Places() {
+        for (const std::string& file : programDirectoryFiles_)
+            std::filesystem::remove(file);
+    }
+
+    const std::string& Name() const { return name_; }
+    std::string Directory(Place place) const {
+        switch (place) {
+        case Place::ProgramDirectory: {
+            const std::string program = rovikif_test::ProgramPath(name_);
+            return program.substr(0, program.size() - name_.size() - 1);
+        }
+        case Place::LoaderPath:
+            return loaderPath_.Path();
+        case Place::WorkingDirectory:
+            return working_.Path();
+        case Place::PathDirectory:
+            return path_.Path();
+        }
+        return std::string();
+    }
+
+    void Put(Place place, const char* variant) {
+        if (variant == nullptr)
+            return;
+        const std::string copy = rovikif_test::CopyEntity(variant, Directory(place), name_);
+        if (place == Place::ProgramDirectory)
+            programDirectoryFiles_.push_back(WithNativeExtension(copy));
+    }
+
+  private:
+    std::string name_;
+    rovikif_test::TempDirectory loaderPath_, working_, path_;
+    std::vector<std::string> programDirectoryFiles_;
+};
+
+// Puts the directory in front of PATH, and restores PATH afterwards.
+class PathInFront {
+  public:
+    explicit PathInFront(const std::string& directory) {
+        static char value[32768];
+        const std::uint32_t length = platform::GetEnvironmentValue("PATH", value, sizeof value);
+        saved_.assign(value, length < sizeof value ? length : 0);
+#ifdef _WIN32
+        const char listSeparator = ';';
+#else
+        const char listSeparator = ':';
+#endif
+        platform::SetEnvironmentValue("PATH", (directory + listSeparator + saved_).c_str());
+    }
+    ~PathInFront() {
+        platform::SetEnvironmentValue("PATH", saved_.c_str());
+    }
+    PathInFront(const PathInFront&) = delete;
+    PathInFront& operator=(const PathInFront&) = delete;
+
+  private:
+    std::string saved_;
+};
+
+// The module that the search must find is entity_full; entity_no_create (no CreateSystem)
+// under the same name in a later place must not be found first.
+struct BareNameCase {
+    const char* name;
+    const char* programDirectory; // the variant put there, or null
+    const char* workingDirectory;
+    const char* pathDirectory;
+};
+
+std::ostream& operator<<(std::ostream& out, const BareNameCase& c) {
+    return out << c.name;
+}
+
+class BareName : public testing::TestWithParam<BareNameCase> {};
+
+TEST_P(BareName, IsSearchedForInTheWindowsOrder) {
+    Places places(GetParam().name);
+    places.Put(Place::ProgramDirectory, GetParam().programDirectory);
+    places.Put(Place::WorkingDirectory, GetParam().workingDirectory);
+    places.Put(Place::PathDirectory, GetParam().pathDirectory);
+    rovikif_test::WorkingDirectoryChange change(places.Directory(Place::WorkingDirectory));
+    PathInFront path(places.Directory(Place::PathDirectory));
+
+    platform::ModuleHandle module = platform::LoadModule(places.Name().c_str());
+    ASSERT_NE(module, nullptr) << "error " << platform::LastErrorCode();
+    EXPECT_NE(platform::FindEntryPoint(module, "CreateSystem"), nullptr)
+        << "a module from a later place was found first";
+    platform::UnloadModule(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BareName,
+    testing::Values(
+        BareNameCase{"ProgramDirectory", "entity_full", nullptr, nullptr},
+        BareNameCase{"WorkingDirectory", nullptr, "entity_full", nullptr},
+        BareNameCase{"PathDirectory", nullptr, nullptr, "entity_full"},
+        BareNameCase{"ProgramDirectoryFirst", "entity_full", "entity_no_create", nullptr},
+        BareNameCase{"WorkingDirectoryBeforePath", nullptr, "entity_full", "entity_no_create"}),
+    [](const testing::TestParamInfo<BareNameCase>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST(BareName, FoundNowhereReportsModuleNotFound) {
+    EXPECT_EQ(platform::LoadModule("rovikif_bare_name_found_nowhere"), nullptr);
+    EXPECT_EQ(platform::LastErrorCode(), platform::kErrorModuleNotFound);
+}
+
+#ifndef _WIN32
+// The loader's default search, the counterpart of the Windows system directories, comes
+// between the program's directory and the working directory. The loader reads
+// LD_LIBRARY_PATH only at start, so a child process loads the module.
+struct LoaderPathCase {
+    const char* name;
+    const char* programDirectory;
+    const char* loaderPath;
+    const char* workingDirectory;
+};
+
+std::ostream& operator<<(std::ostream& out, const LoaderPathCase& c) {
+    return out << c.name;
+}
+
+class BareNameThroughTheLoader : public testing::TestWithParam<LoaderPathCase> {};
+
+TEST_P(BareNameThroughTheLoader, IsSearchedForInTheWindowsOrder) {
+    Places places(GetParam().name);
+    places.Put(Place::ProgramDirectory, GetParam().programDirectory);
+    places.Put(Place::LoaderPath, GetParam().loaderPath);
+    places.Put(Place::WorkingDirectory, GetParam().workingDirectory);
+    const std::string command = "cd '" + places.Directory(Place::WorkingDirectory) +
+                                "' && LD_LIBRARY_PATH='" + places.Directory(Place::LoaderPath) +
+                                "' '" + rovikif_test::ProgramPath("platform_child") +
+                                "' load-module " + places.Name() + " CreateSystem";
+    // 0: loaded, with CreateSystem; 1: a module from a later place; 2: not loaded.
+    EXPECT_EQ(rovikif_test::RunCommand(command), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BareNameThroughTheLoader,
+    testing::Values(LoaderPathCase{"LoaderPath", nullptr, "entity_full", nullptr},
+                    LoaderPathCase{"LoaderPathBeforeWorkingDirectory", nullptr, "entity_full",
+                                   "entity_no_create"},
+                    LoaderPathCase{"ProgramDirectoryBeforeLoaderPath", "entity_full",
+                                   "entity_no_create", nullptr}),
+    [](const testing::TestParamInfo<LoaderPathCase>& param) {
+        return std::string(param.param.name);
+    });
+#endif
 
 } // namespace

@@ -46,6 +46,20 @@ std::string EntityPath(const std::string& name) {
     return Native(std::string(ROVIKIF_TEST_ENTITY_DIR) + "/" + name + ".dll");
 }
 
+std::string CopyEntity(const std::string& variant, const std::string& directory,
+                       const std::string& name) {
+#ifdef _WIN32
+    const std::string extension = ".dll";
+#else
+    const std::string extension = ".so";
+#endif
+    const std::string built = EntityPath(variant);
+    const std::string source = built.substr(0, built.size() - 4) + extension;
+    fs::copy_file(source, directory + Separator() + name + extension,
+                  fs::copy_options::overwrite_existing);
+    return directory + Separator() + name + ".dll";
+}
+
 std::string ProgramPath(const std::string& name) {
     return Native(std::string(ROVIKIF_TEST_BIN_DIR) + "/" + name);
 }
@@ -76,6 +90,16 @@ TempDirectory::~TempDirectory() {
 
 std::string TempDirectory::Join(const std::string& name) const {
     return path_ + Separator() + name;
+}
+
+WorkingDirectoryChange::WorkingDirectoryChange(const std::string& directory)
+    : previous_(fs::current_path().string()) {
+    fs::current_path(directory);
+}
+
+WorkingDirectoryChange::~WorkingDirectoryChange() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
 }
 
 std::string ReadFile(const std::string& path) {

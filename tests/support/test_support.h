@@ -10,6 +10,12 @@ namespace rovikif_test {
 // and "<dir>/<name>.dll" on POSIX, where the loader turns ".dll" into ".so".
 std::string EntityPath(const std::string& name);
 
+// Copies a built test entity module into the directory as the module "<name>" (the file
+// "<name>.dll", or "<name>.so" on POSIX); returns the copy's path as a host names it,
+// "<directory><separator><name>.dll".
+std::string CopyEntity(const std::string& variant, const std::string& directory,
+                       const std::string& name);
+
 // Full path of an executable built beside the tests, without its extension.
 std::string ProgramPath(const std::string& name);
 
@@ -28,6 +34,18 @@ class TempDirectory {
 
   private:
     std::string path_;
+};
+
+// Makes the directory the working directory; the former one is restored when destroyed.
+class WorkingDirectoryChange {
+  public:
+    explicit WorkingDirectoryChange(const std::string& directory);
+    ~WorkingDirectoryChange();
+    WorkingDirectoryChange(const WorkingDirectoryChange&) = delete;
+    WorkingDirectoryChange& operator=(const WorkingDirectoryChange&) = delete;
+
+  private:
+    std::string previous_;
 };
 
 // The platform's path separator.

@@ -1,7 +1,9 @@
 #include "uDll.h"
 
 #include "long_directory.h"
+#include "platform/platform.h"
 #include "source_utilities_error.h"
+#include "test_entity_control.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,41 @@
 
 using VEKO_KALM::FormatErrorCode;
 using VEKO_KALM::uDll;
+namespace platform = VEKO_KALM::platform;
 
 namespace {
+
+// The module's name as the loader is given it: the host's path without ".dll".
+std::string WithoutExtension(const std::string& path) {
+    return path.substr(0, path.size() - 4);
+}
+
+// Has the held module record a call, so that its instance differs from a fresh one.
+void RecordACall(uDll& module) {
+    auto create = reinterpret_cast<RovikEntity_CreateSystem_fn>(module.GetFunction("CreateSystem"));
+    ASSERT_NE(create, nullptr);
+    char* text = nullptr;
+    create(1, nullptr, nullptr, &text);
+}
+
+int CallsRecordedBy(uDll& module) {
+    auto count =
+        reinterpret_cast<TestEntity_CallCount_fn>(module.GetFunction("TestEntity_CallCount"));
+    return count != nullptr ? count() : -1;
+}
+
+// The calls that the module at the path has recorded, as a load now finds them: 0 when the
+// module had been freed, since the load then maps a fresh instance.
+int CallsSeenByANewLoad(const std::string& path) {
+    platform::ModuleHandle module = platform::LoadModule(WithoutExtension(path).c_str());
+    if (module == nullptr)
+        return -1;
+    auto count = reinterpret_cast<TestEntity_CallCount_fn>(
+        platform::FindEntryPoint(module, "TestEntity_CallCount"));
+    const int calls = count != nullptr ? count() : -1;
+    platform::UnloadModule(module);
+    return calls;
+}
 
 // ---- platform file names -------------------------------------------------------------
 
@@ -28,14 +63,17 @@ TEST_P(PlatformName, AppendsTheFileNameToTheOutput) {
                  (std::string("prefix:") + GetParam().expected).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PlatformName,
-                         testing::Values(PlatformNameCase{"m", "m.dll"},
-                                         PlatformNameCase{"m.dll", "m.dll"},
-                                         PlatformNameCase{"m.dll.bak", "m.dll.bak"},
-                                         PlatformNameCase{"m.DLL", "m.DLL.dll"},
-                                         PlatformNameCase{".dll", ".dll.dll"},
-                                         PlatformNameCase{"", ".dll"},
-                                         PlatformNameCase{"C:\\t\\m.dll", "C:\\t\\m.dll"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlatformName,
+    testing::Values(PlatformNameCase{"m", "m.dll"}, PlatformNameCase{"m.dll", "m.dll"},
+                    PlatformNameCase{"m.dll.bak", "m.dll.bak"},
+                    PlatformNameCase{"m.DLL", "m.DLL.dll"}, PlatformNameCase{".dll", ".dll.dll"},
+                    PlatformNameCase{"", ".dll"}, PlatformNameCase{"C:\\t\\m.dll", "C:\\t\\m.dll"},
+                    // Only the last path component counts.
+                    PlatformNameCase{"C:\\tools.dll\\m", "C:\\tools.dll\\m.dll"},
+                    PlatformNameCase{"/tools.dll/m", "/tools.dll/m.dll"},
+                    PlatformNameCase{"a.dll/b\\m", "a.dll/b\\m.dll"},
+                    PlatformNameCase{"C:\\t\\.dll", "C:\\t\\.dll.dll"}));
 
 TEST(PlatformNameNull, LeavesTheOutputUnchanged) {
     std::string output = "kept";
@@ -66,7 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadNameCase{"rovikif_missing_m", "rovikif_missing_m"},
                     LoadNameCase{"rovikif_missing_m.DLL", "rovikif_missing_m.DLL"},
                     LoadNameCase{"rovikif_missing_m.dll.dll", "rovikif_missing_m.dll"},
-                    LoadNameCase{"a.dllb.dll", "ab.dll"}, LoadNameCase{".dll", ".dll"}));
+                    LoadNameCase{"a.dllb.dll", "ab.dll"}, LoadNameCase{".dll", ".dll"},
+                    // Directories keep their ".dll".
+                    LoadNameCase{"C:\\tools.dll\\m.dll", "C:\\tools.dll\\m"},
+                    LoadNameCase{"C:\\tools.dll\\m", "C:\\tools.dll\\m"},
+                    LoadNameCase{"/tmp/x.dll/b.dll\\m.dll.dll", "/tmp/x.dll/b.dll\\m.dll"}));
+
+TEST(uDllLoad, ModuleInADirectoryNamedLikeAModuleLoads) {
+    rovikif_test::TempDirectory directory;
+    const std::string tools = directory.Join("tools.dll");
+    ASSERT_EQ(platform::MakeDirectory(tools.c_str()), 0);
+    const std::string path = rovikif_test::CopyEntity("entity_full", tools, "m");
+    uDll module(nullptr, -1);
+    EXPECT_TRUE(module.FindAndLoad(path.c_str(), -1)) << module.GetErrorText();
+    EXPECT_EQ(module.GetModuleName(), WithoutExtension(path));
+}
 
 TEST(uDllLoad, NullPathChangesNothing) {
     uDll module("named", 4);
@@ -125,12 +177,64 @@ TEST(uDllLoad, MissingEntryPointTellsTheErrorCode) {
 
 TEST(uDllLoad, UnloadTwiceAndLoadAgain) {
     uDll module(nullptr, -1);
-    ASSERT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), -1));
+    const std::string path = rovikif_test::EntityPath("entity_full");
+    ASSERT_TRUE(module.FindAndLoad(path.c_str(), -1));
+    RecordACall(module);
     EXPECT_TRUE(module.Unload());
+    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
     EXPECT_FALSE(module.Unload());
     EXPECT_FALSE(module.IsLoaded());
     EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
     EXPECT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), -1));
+}
+
+TEST(uDllLoad, DestructionFreesTheModule) {
+    const std::string path = rovikif_test::EntityPath("entity_full");
+    {
+        uDll module(nullptr, -1);
+        ASSERT_TRUE(module.FindAndLoad(path.c_str(), -1));
+        RecordACall(module);
+    }
+    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
+}
+
+// ---- loading while a module is held ------------------------------------------------------
+//
+// Load replaces the held module, freeing it only once the new one is loaded.
+
+TEST(uDllReload, AnotherModuleReplacesTheHeldOne) {
+    const std::string first = rovikif_test::EntityPath("entity_full");
+    uDll module(nullptr, -1);
+    ASSERT_TRUE(module.Load(WithoutExtension(first).c_str(), -1));
+    RecordACall(module);
+    ASSERT_TRUE(
+        module.Load(WithoutExtension(rovikif_test::EntityPath("entity_no_create")).c_str(), -1));
+    EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
+    EXPECT_EQ(CallsSeenByANewLoad(first), 0) << "the module held before was not freed";
+}
+
+TEST(uDllReload, TheHeldModuleLoadedAgainKeepsItsStateAndIsFreedOnce) {
+    const std::string path = rovikif_test::EntityPath("entity_full");
+    uDll module(nullptr, -1);
+    ASSERT_TRUE(module.Load(WithoutExtension(path).c_str(), -1));
+    RecordACall(module);
+    ASSERT_TRUE(module.Load(WithoutExtension(path).c_str(), -1));
+    EXPECT_EQ(CallsRecordedBy(module), 1);
+    EXPECT_TRUE(module.Unload());
+    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
+}
+
+TEST(uDllReload, FailedLoadKeepsTheHeldModule) {
+    const std::string path = rovikif_test::EntityPath("entity_full");
+    uDll module(nullptr, -1);
+    ASSERT_TRUE(module.Load(WithoutExtension(path).c_str(), -1));
+    RecordACall(module);
+    EXPECT_FALSE(module.Load("rovikif_missing_m", -1));
+    EXPECT_EQ(module.GetErrorText(), "failed to load rovikif_missing_m with error code 126");
+    EXPECT_TRUE(module.IsLoaded());
+    EXPECT_EQ(CallsRecordedBy(module), 1);
+    EXPECT_TRUE(module.Unload());
+    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
 }
 
 TEST(uDllLoad, UnreadableWorkingDirectoryRaisesAndChangesNothing) {

@@ -15,6 +15,16 @@ namespace {
 constexpr int kNoLoadMode = -1;
 constexpr const char kPlatformExtension[] = ".dll";
 
+// Where the last path component begins: both separators end a component.
+std::size_t FileNameStart(const char* path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+        if (path[i] == '\\' || path[i] == '/')
+            start = i + 1;
+    }
+    return start;
+}
+
 } // namespace
 
 uDll::uDll(const char* moduleName, int loadMode)
@@ -52,10 +62,13 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     const std::string searchPath = ReadEnvironmentVariable("PATH");
     TraceLine(kTraceMessage, "uDll:  PATH=%s", searchPath.c_str());
 
-    // Each search resumes four characters after where the deleted ".dll" began, so that
-    // "m.dll.dll" keeps its second ".dll".
-    ReplaceAll(platformName, kPlatformExtension, "");
-    moduleName_ = platformName;
+    // Only the file name loses its ".dll"s, never a directory. Each search resumes four
+    // characters after where the deleted ".dll" began, so that "m.dll.dll" keeps its
+    // second ".dll".
+    const std::size_t fileNameStart = FileNameStart(platformName.c_str());
+    std::string fileName = platformName.substr(fileNameStart);
+    ReplaceAll(fileName, kPlatformExtension, "");
+    moduleName_ = platformName.substr(0, fileNameStart) + fileName;
     if (loadMode != kNoLoadMode)
         loadMode_ = loadMode;
     if (moduleName_.empty())
@@ -65,8 +78,9 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
 
 const char* uDll::GetPlatformName(std::string& output, const char* moduleName) {
     if (moduleName != nullptr) {
-        const bool named = std::strstr(moduleName, kPlatformExtension) != nullptr &&
-                           std::strcmp(moduleName, kPlatformExtension) != 0;
+        const char* fileName = moduleName + FileNameStart(moduleName);
+        const bool named = std::strstr(fileName, kPlatformExtension) != nullptr &&
+                           std::strcmp(fileName, kPlatformExtension) != 0;
         output += moduleName;
         if (!named)
             output += kPlatformExtension;
@@ -78,9 +92,15 @@ bool uDll::Load(const char* moduleName, int loadMode) {
     if (loadMode == kNoLoadMode)
         loadMode_ = 0;
     errorText_.clear();
-    moduleHandle_ = platform::LoadModule(moduleName);
-    if (moduleHandle_ != nullptr)
+    // A held module is freed only once the new one is loaded: loading it again keeps it
+    // mapped with its state, and a failed load leaves it held.
+    const platform::ModuleHandle loaded = platform::LoadModule(moduleName);
+    if (loaded != nullptr) {
+        if (moduleHandle_ != nullptr)
+            platform::UnloadModule(moduleHandle_);
+        moduleHandle_ = loaded;
         return true;
+    }
     errorText_ = std::string("failed to load ") + moduleName + " with error code " +
                  std::to_string(platform::LastErrorCode());
     TraceLine(kTraceMessage, "uDll: %s", errorText_.c_str());

@@ -15,17 +15,18 @@ class uDll {
     uDll(const uDll&) = delete;
     uDll& operator=(const uDll&) = delete;
 
-    // Loads the module at the path, with ".dll" removed from its platform file name so that
-    // the loader adds its default extension. True when a module is held afterwards; a held
-    // module is kept whatever the path. The mode -1 keeps the recorded mode. Raises
-    // source_utilities_error when the working directory cannot be read.
+    // Loads the module at the path, with ".dll" removed from the last component of its
+    // platform file name so that the loader adds its default extension. True when a module is held
+    // afterwards; a held module is kept whatever the path. The mode -1 keeps the recorded mode.
+    // Raises source_utilities_error when the working directory cannot be read.
     bool FindAndLoad(const char* path, int loadMode);
 
-    // Appends the platform's file name for the module name (".dll" added unless the name
-    // holds it already) to the output; returns the output's characters.
+    // Appends the platform's file name for the module name (".dll" added unless its last
+    // path component holds it already) to the output; returns the output's characters.
     static const char* GetPlatformName(std::string& output, const char* moduleName);
 
-    // Loads the module under exactly this name. The mode -1 records 0.
+    // Loads the module under exactly this name. The mode -1 records 0. A module held
+    // already is freed once the new one is loaded; when the load fails it stays held.
     bool Load(const char* moduleName, int loadMode);
 
     // Address of the entry point, looked up afresh, or null.

@@ -21,17 +21,23 @@ constexpr std::uint32_t kErrorProcNotFound = 127;
 constexpr std::uint32_t kErrorBadModuleFormat = 193;
 constexpr std::uint32_t kErrorAlreadyExists = 183;
 constexpr std::uint32_t kErrorPathNotFound = 3;
+constexpr std::uint32_t kErrorNotEnoughMemory = 8;
 
 // ---- dynamic modules -------------------------------------------------------------------
 
+// An opaque module: the HMODULE on Windows; on POSIX our own record of the loaded module.
 using ModuleHandle = void*;
 
 // Loads a module by name (LoadLibraryA). A last path component without an extension gets
-// the platform's default one; a trailing dot means "no extension". Null on failure, with
-// the reason in LastErrorCode().
+// the platform's default one; a trailing dot means "no extension". A name without a path
+// separator is searched for: the executable's directory, the loader's default (the system
+// directories on Windows), the working directory, each PATH directory. Null on failure,
+// with the reason in LastErrorCode(): 126 the module or one of its dependencies not found,
+// 127 an import not found, 193 not a module.
 ModuleHandle LoadModule(const char* name);
 
-// Address of an exported entry point, or null (last error 127).
+// Address of an entry point that the module itself exports, never one of a module it
+// depends on (GetProcAddress), or null (last error 127).
 void* FindEntryPoint(ModuleHandle module, const char* name);
 
 // Drops one reference to the module.

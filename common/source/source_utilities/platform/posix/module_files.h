@@ -1,0 +1,24 @@
+// How the POSIX layer finds and opens a module file the way LoadLibraryA does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace VEKO_KALM {
+namespace platform {
+namespace posix {
+
+// Opens the module with dlopen (RTLD_NOW, RTLD_LOCAL). A name with a path separator is
+// opened as that path; a bare name is searched in the Windows safe-search order: the
+// executable's directory, the loader's default, the working directory, each PATH
+// directory. Null on failure, with the Windows error number in LastErrorCode().
+void* OpenModuleFile(const char* name);
+
+// The Windows error number for a failed dlopen of the file (empty when the file is not
+// known) with dlerror's message: 193 not a module, 126 the module or a dependency not
+// found, 127 an import that no loaded module defines.
+std::uint32_t LoadFailureCode(const std::string& file, const char* message);
+
+} // namespace posix
+} // namespace platform
+} // namespace VEKO_KALM

@@ -1,0 +1,153 @@
+#include "../platform.h"
+#include "last_error.h"
+#include "module_files.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace VEKO_KALM {
+namespace platform {
+namespace posix {
+
+namespace {
+
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+
+void* Open(const std::string& file) {
+    void* handle = ::dlopen(file.c_str(), kOpenFlags);
+    if (handle == nullptr)
+        SetLastErrorCode(LoadFailureCode(file, ::dlerror()));
+    return handle;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ExecutableDirectory() {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", &path[0], path.size());
+        if (length < 0)
+            return std::string();
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return DirectoryOf(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string WorkingDirectory() {
+    char* path = ::getcwd(nullptr, 0);
+    if (path == nullptr)
+        return std::string();
+    std::string directory(path);
+    std::free(path);
+    return directory;
+}
+
+// PATH through the layer's own environment read, which other threads' writes cannot
+// disturb; its empty entries are skipped (Windows has no such convention).
+std::vector<std::string> PathDirectories() {
+    std::string value;
+    for (;;) {
+        const std::uint32_t needed = GetEnvironmentValue("PATH", nullptr, 0);
+        if (needed == 0)
+            break;
+        value.assign(needed, '\0');
+        const std::uint32_t length = GetEnvironmentValue("PATH", &value[0], needed);
+        if (length < needed) {
+            value.resize(length);
+            break;
+        }
+    }
+    std::vector<std::string> directories;
+    std::string::size_type start = 0;
+    while (start <= value.size()) {
+        std::string::size_type end = value.find(':', start);
+        if (end == std::string::npos)
+            end = value.size();
+        if (end > start)
+            directories.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    return directories;
+}
+
+// Opens the file in the directory if it is there; false when it is not.
+bool OpenIfPresent(const std::string& directory, const std::string& file, void** handle) {
+    if (directory.empty())
+        return false;
+    const std::string path = directory + "/" + file;
+    if (!IsFile(path))
+        return false;
+    *handle = Open(path);
+    return true;
+}
+
+// The loader's own search (LD_LIBRARY_PATH, the run path, its cache, the system
+// directories), the counterpart of the Windows system directories. False when it finds no
+// such file; a file it found but could not load is the answer.
+bool OpenThroughLoader(const std::string& file, void** handle) {
+    *handle = ::dlopen(file.c_str(), kOpenFlags);
+    if (*handle != nullptr)
+        return true;
+    const char* failure = ::dlerror();
+    const std::string message = failure != nullptr ? failure : "";
+    if (message.rfind(file + ": cannot open shared object file", 0) == 0)
+        return false;
+    SetLastErrorCode(LoadFailureCode(std::string(), message.c_str()));
+    return true;
+}
+
+// The loader's file name for a module name: backslashes become slashes, a last component
+// without a dot gets ".so", a trailing dot is dropped (it means "no extension").
+std::string ModuleFileName(const char* name) {
+    std::string file = ToPosixPath(name);
+    const std::string::size_type slash = file.rfind('/');
+    const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string::size_type dot = file.find('.', start);
+    if (dot == std::string::npos)
+        file += ".so";
+    else if (!file.empty() && file.back() == '.')
+        file.pop_back();
+    return file;
+}
+
+void* SearchBareName(const std::string& file) {
+    void* handle = nullptr;
+    if (OpenIfPresent(ExecutableDirectory(), file, &handle) || OpenThroughLoader(file, &handle) ||
+        OpenIfPresent(WorkingDirectory(), file, &handle))
+        return handle;
+    for (const std::string& directory : PathDirectories()) {
+        if (OpenIfPresent(directory, file, &handle))
+            return handle;
+    }
+    SetLastErrorCode(kErrorModuleNotFound);
+    return nullptr;
+}
+
+} // namespace
+
+void* OpenModuleFile(const char* name) {
+    const std::string file = ModuleFileName(name);
+    if (file.find('/') == std::string::npos)
+        return SearchBareName(file);
+    return Open(file);
+}
+
+} // namespace posix
+} // namespace platform
+} // namespace VEKO_KALM
