@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <exception>
 #include <string>
 
 namespace {
@@ -68,9 +70,15 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? rovik::kExitDone : rovik::kExitUsage;
     }
-    if (*run)
-        return rovik::RunScript(options, script);
-    if (*check)
-        return rovik::CheckModule(options, module);
-    return rovik::RunPrompt(options);
+    // Caught here so that the stack unwinds and every session releases its systems.
+    try {
+        if (*run)
+            return rovik::RunScript(options, script);
+        if (*check)
+            return rovik::CheckModule(options, module);
+        return rovik::RunPrompt(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "rovik: %s\n", error.what());
+        return rovik::kExitFailed;
+    }
 }
