@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -137,6 +138,25 @@ std::FILE* OpenSharedStream(const char* name, const char* mode);
 
 // OutputDebugStringA; standard error on POSIX.
 void WriteDebuggerOutput(const char* text);
+
+// ---- host tools: module inspection and the console ------------------------------------
+//
+// Services of the host tools, never used by the library itself.
+
+// The names a loaded module itself exports (its ELF dynamic symbol table, or its PE export
+// directory), in table order; never a name that only a module it depends on exports. False
+// when the module's tables cannot be read.
+bool ListModuleExports(ModuleHandle module, std::vector<std::string>& names);
+
+// Full path of the running program's file, in the platform's notation; empty when unknown.
+std::string ProgramFilePath();
+
+// Whether standard input is a terminal (console).
+bool StandardInputIsTerminal();
+
+// Calls the handler (from the signal or console-control context) when the user interrupts
+// the program (Ctrl-C). A blocked read of standard input then returns as at end of input.
+void OnInterrupt(void (*handler)());
 
 } // namespace platform
 } // namespace VEKO_KALM

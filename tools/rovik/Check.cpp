@@ -1,0 +1,159 @@
+// rovik check: what RovikIF finds in a module, and the names it would miss.
+#include "Commands.h"
+#include "Session.h"
+
+#include "platform/platform.h"
+#include "rovikif/rovikif.h"
+#include "uDll.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform = VEKO_KALM::platform;
+
+namespace rovik {
+
+namespace {
+
+struct LookedUp {
+    const char* entryPoint;
+    const char* reachedBy; // the export of RovikIF that calls it
+};
+
+// Every entry point RovikIF looks up, in the order of its exports.
+const LookedUp kLookedUp[] = {
+    {"CreateSystem", "CreateSystem"},
+    {"ReleaseSystem", "ReleaseSystem"},
+    {"BreakpointSizeIsRequired", "BreakpointSizeIsRequired"},
+    {"RovikPreRun", "RovikPreRun"},
+    {"CanAccessRegardlessOfExecution", "CanAccessRegardlessOfExecution"},
+    {"CanAccessWhileRunning", "CanAccessWhileRunning"},
+    {"ConvertCounterValue", "ConvertCounterValue"},
+    {"CreateMacro", "CreateMacro"},
+    {"DSPHaltRefresh", "DSPHaltRefresh"},
+    {"DisableAllRovik", "DisableAllRovik"},
+    {"DisableRovik", "DisableRovik"},
+    {"EnableAllRovik", "EnableAllRovik"},
+    {"GetCounterRegIndex", "GetCounterRegIndex"},
+    {"GetCurrentState", "GetCurrentState"},
+    {"GetDPMask", "GetDPMask"},
+    {"GetStopCpuJobNumber", "GetStopCpuJobNumber"},
+    {"GetTimerRegIndex", "GetTimerRegIndex"},
+    {"HasPreciseHWBP", "HasPreciseBP"},
+    {"IsPreciseHWBP", "IsPreciseBP"},
+    {"ProgramRovik", "ProgramRovik"},
+    {"ProgramRovikInDetectMode", "ProgramRovikInDetectMode"},
+    {"ProgramRovikInTestMode", "ProgramRovikInTestMode"},
+    {"ReadCounterValue", "ReadCounterValue"},
+    {"ReadTimerValue", "ReadTimerValue"},
+    {"ReleaseRovikForRestart", "ReleaseRovik (first)"},
+    {"ReleaseRovik", "ReleaseRovik (when ReleaseRovikForRestart is missing)"},
+    {"ReleaseEmuPin", "ReleaseEmuPin"},
+    {"ReserveEmuPin", "ReserveEmuPin"},
+    {"ResetSystem", "ResetSystem"},
+    {"UpdateMemoryMap", "UpdateOnMemoryMapChange"},
+};
+
+// Names RovikIF does not look up although its exports carry them.
+struct NearMiss {
+    const char* exported;
+    const char* lookedUp;
+};
+const NearMiss kNearMisses[] = {
+    {"HasPreciseBP", "HasPreciseHWBP"},
+    {"IsPreciseBP", "IsPreciseHWBP"},
+    {"UpdateOnMemoryMapChange", "UpdateMemoryMap"},
+};
+
+// A C++ name for the function: Itanium ("_Z" ... "<length><name>") or Microsoft ("?name@").
+bool IsMangledFormOf(const std::string& exported, const std::string& name) {
+    if (exported.rfind("_Z", 0) == 0) {
+        return exported.find(std::to_string(name.size()) + name) != std::string::npos;
+    }
+    return exported.rfind("?" + name + "@", 0) == 0;
+}
+
+const char* LoadFailure(std::uint32_t code) {
+    switch (code) {
+    case platform::kErrorModuleNotFound:
+        return "the file, or a module it depends on, is missing";
+    case platform::kErrorBadModuleFormat:
+        return "the file is not a loadable module";
+    default:
+        return "the module cannot be loaded";
+    }
+}
+
+} // namespace
+
+int CheckModule(const Options& options, const std::string& module) {
+    std::printf("rovik check: %s\n", module.c_str());
+    VEKO_KALM::uDll dll(nullptr, -1);
+    if (!dll.FindAndLoad(module.c_str(), -1)) {
+        const std::uint32_t code = platform::LastErrorCode();
+        std::printf("  not loaded: %s (error %u)\n", LoadFailure(code), code);
+        return kExitFailed;
+    }
+    std::printf("  loaded as %s\n", dll.GetModuleName().c_str());
+
+    // The export table of the same instance, for the names RovikIF would not find.
+    std::vector<std::string> exports;
+    platform::ModuleHandle handle = platform::LoadModule(dll.GetModuleName().c_str());
+    const bool listed = handle != nullptr && platform::ListModuleExports(handle, exports);
+    if (handle != nullptr)
+        platform::UnloadModule(handle);
+
+    std::printf("\nentry points RovikIF looks up:\n");
+    int found = 0;
+    bool hasCreate = false;
+    std::vector<std::string> notes;
+    for (const LookedUp& entry : kLookedUp) {
+        const bool exported = dll.GetFunction(entry.entryPoint) != nullptr;
+        found += exported ? 1 : 0;
+        if (std::string(entry.entryPoint) == "CreateSystem")
+            hasCreate = exported;
+        std::printf("  %-8s %-32s for %s\n", exported ? "yes" : "MISSING", entry.entryPoint,
+                    entry.reachedBy);
+        if (exported)
+            continue;
+        for (const std::string& name : exports) {
+            if (IsMangledFormOf(name, entry.entryPoint))
+                notes.push_back(std::string(entry.entryPoint) +
+                                " is exported only as the C++ "
+                                "name " +
+                                name + ": declare it extern \"C\"");
+        }
+    }
+    for (const NearMiss& miss : kNearMisses) {
+        if (std::find(exports.begin(), exports.end(), miss.exported) != exports.end())
+            notes.push_back(std::string("exports ") + miss.exported +
+                            ", which RovikIF never looks up: it looks up " + miss.lookedUp);
+    }
+    std::printf("  %d of %zu exported\n", found, std::size(kLookedUp));
+    if (!listed)
+        notes.push_back("the module's export table cannot be read: no near misses checked");
+    if (!notes.empty()) {
+        std::printf("\nnear misses:\n");
+        for (const std::string& note : notes)
+            std::printf("  %s\n", note.c_str());
+    }
+
+    std::printf("\none creation and release through RovikIF (system %d):\n", options.system);
+    char* text = nullptr;
+    const int created = CreateSystem(options.system, module, nullptr, nullptr, &text);
+    std::printf("  CreateSystem: %d%s\n", created,
+                text != nullptr ? (", error " + Quoted(text)).c_str() : "");
+    if (text == nullptr && created != 1) {
+        text = nullptr;
+        const int released = ReleaseSystem(options.system, &text);
+        std::printf("  ReleaseSystem: %d%s\n", released,
+                    text != nullptr ? (", error " + Quoted(text)).c_str() : "");
+    }
+    std::printf("\n%s\n", hasCreate ? "rovik check: the module can be used"
+                                    : "rovik check: the module exports no CreateSystem");
+    return hasCreate ? kExitDone : kExitFailed;
+}
+
+} // namespace rovik

@@ -1,0 +1,34 @@
+// The commands of rovik: run a script, the interactive prompt, check a module.
+#pragma once
+
+#include <string>
+
+namespace rovik {
+
+// Exit statuses.
+constexpr int kExitDone = 0;   // the script ran to its end; the module checked out
+constexpr int kExitFailed = 1; // a script error; no system created; a module lacking
+constexpr int kExitUsage = 2;  // the command line is wrong
+
+struct Options {
+    std::string module;
+    int system = 1;
+    int traceLevel = 0; // 0: leave VEKO_TRACE_LOGGING as it is
+};
+
+// Runs the script (a file, or standard input for "" and "-").
+int RunScript(const Options& options, const std::string& script);
+
+// The interactive prompt on standard input: line editing on a terminal where libedit is
+// available, plain lines otherwise.
+int RunPrompt(const Options& options);
+
+// Reports what RovikIF would find in the module.
+int CheckModule(const Options& options, const std::string& module);
+
+// Sets VEKO_TRACE_LOGGING when a level was asked for.
+void ApplyTraceLevel(const Options& options);
+// After the first creation: where the log file is, when a level was asked for.
+void ReportTraceLog(const Options& options);
+
+} // namespace rovik

@@ -1,0 +1,63 @@
+#include "Commands.h"
+#include "LineReader.h"
+#include "Script.h"
+#include "Session.h"
+
+#include "platform/platform.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace rovik {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt() {
+    interrupted = 1;
+}
+
+} // namespace
+
+int RunPrompt(const Options& options) {
+    const bool terminal = VEKO_KALM::platform::StandardInputIsTerminal();
+    VEKO_KALM::platform::OnInterrupt(OnInterrupt);
+    ApplyTraceLevel(options);
+    std::printf("rovik: module %s\n", options.module.c_str());
+    std::printf("> CreateSystem (system %d)\n", options.system);
+    Session session(options.module, options.system, stdout);
+    if (!session.Create(options.system)) {
+        std::fprintf(stderr, "rovik: system %d cannot be created from %s\n", options.system,
+                     options.module.c_str());
+        return kExitFailed;
+    }
+    ReportTraceLog(options);
+    if (terminal)
+        std::printf("rovik: type \"help\" for the operations, \"quit\" to end\n");
+    std::fflush(stdout);
+
+    LineReader reader(terminal);
+    std::string text;
+    for (int number = 1; !session.quitRequested && !interrupted; ++number) {
+        if (!reader.Read("rovik> ", text) || interrupted)
+            break;
+        ScriptLine line;
+        std::string error;
+        const bool parsed = ParseLine(text, number, line, error);
+        if (!terminal && !line.text.empty())
+            session.Echo(line);
+        if (!parsed) {
+            session.Note("error: " + error);
+            continue;
+        }
+        if (line.operation != nullptr)
+            line.operation->run(session, line.arguments);
+    }
+    if (interrupted)
+        std::printf("\nrovik: interrupted\n");
+    session.ReleaseAll();
+    return kExitDone;
+}
+
+} // namespace rovik

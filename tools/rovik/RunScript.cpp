@@ -1,0 +1,73 @@
+#include "Commands.h"
+#include "Script.h"
+#include "Session.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace rovik {
+
+namespace {
+
+bool ReadScript(const std::string& script, std::string& text) {
+    std::ostringstream contents;
+    if (script.empty() || script == "-") {
+        contents << std::cin.rdbuf();
+    } else {
+        std::ifstream in(script, std::ios::binary);
+        if (!in)
+            return false;
+        contents << in.rdbuf();
+    }
+    text = contents.str();
+    return true;
+}
+
+} // namespace
+
+int RunScript(const Options& options, const std::string& script) {
+    const std::string name = script.empty() || script == "-" ? "<stdin>" : script;
+    std::string text;
+    if (!ReadScript(script, text)) {
+        std::fprintf(stderr, "rovik: cannot read the script %s\n", name.c_str());
+        return kExitFailed;
+    }
+    // Every line is checked before anything is loaded.
+    std::vector<ScriptLine> lines;
+    std::istringstream in(text);
+    std::string lineText;
+    for (int number = 1; std::getline(in, lineText); ++number) {
+        ScriptLine line;
+        std::string error;
+        if (!ParseLine(lineText, number, line, error)) {
+            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), number, error.c_str());
+            return kExitFailed;
+        }
+        if (line.operation != nullptr)
+            lines.push_back(std::move(line));
+    }
+
+    ApplyTraceLevel(options);
+    std::printf("rovik: module %s\n", options.module.c_str());
+    std::printf("> CreateSystem (system %d)\n", options.system);
+    Session session(options.module, options.system, stdout);
+    if (!session.Create(options.system)) {
+        std::fprintf(stderr, "rovik: system %d cannot be created from %s\n", options.system,
+                     options.module.c_str());
+        return kExitFailed;
+    }
+    ReportTraceLog(options);
+    for (const ScriptLine& line : lines) {
+        session.Echo(line);
+        line.operation->run(session, line.arguments);
+        if (session.quitRequested)
+            break;
+    }
+    session.ReleaseAll();
+    return kExitDone;
+}
+
+} // namespace rovik

@@ -1,0 +1,57 @@
+// The systems a rovik run works on: created from one module through RovikIF, released at
+// the end whatever happened; the module's own controls reached by loading the same file.
+#pragma once
+
+#include "uDll.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace rovik {
+
+struct ScriptLine;
+
+class Session {
+  public:
+    Session(std::string modulePath, int system, std::FILE* out);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Creates the system through RovikIF and prints the answer; true when it was created.
+    bool Create(int system);
+    // Releases the system through RovikIF and prints the answer.
+    void Release(int system);
+    // Releases every system this session created and has not released, and drops the
+    // module handle of the controls.
+    void ReleaseAll();
+
+    int Current() const { return current_; }
+    void SetCurrent(int system) { current_ = system; }
+    bool HasSystems() const { return !created_.empty(); }
+    const std::string& ModulePath() const { return modulePath_; }
+
+    // A control the module exports beside its entry points, or null (and a note printed).
+    void* Control(const char* name);
+
+    void Echo(const ScriptLine& line);
+    // "  result R[, extra][, error "text"]".
+    void Result(long long result, const char* errorText, const std::string& extra = "");
+    void Note(const std::string& text);
+
+    bool quitRequested = false;
+
+  private:
+    std::string modulePath_;
+    int current_;
+    std::FILE* out_;
+    std::set<int> created_;
+    VEKO_KALM::uDll controls_;
+};
+
+// The text between quotes, with line feeds, quotes and backslashes escaped.
+std::string Quoted(const char* text);
+std::string Hex(unsigned long long value);
+
+} // namespace rovik

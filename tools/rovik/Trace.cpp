@@ -1,0 +1,48 @@
+#include "Commands.h"
+
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform = VEKO_KALM::platform;
+
+namespace rovik {
+
+namespace {
+
+std::string Variable(const char* name) {
+    std::vector<char> value(32768);
+    const std::uint32_t length =
+        platform::GetEnvironmentValue(name, value.data(), static_cast<std::uint32_t>(value.size()));
+    return length < value.size() ? std::string(value.data(), length) : std::string();
+}
+
+} // namespace
+
+void ApplyTraceLevel(const Options& options) {
+    if (options.traceLevel != 0)
+        platform::SetEnvironmentValue("VEKO_TRACE_LOGGING",
+                                      std::to_string(options.traceLevel).c_str());
+}
+
+void ReportTraceLog(const Options& options) {
+    if (options.traceLevel == 0)
+        return;
+    const std::string directory = Variable("VEKO_TRACE_LOGGING_DIR");
+    if (directory.empty()) {
+        std::printf("rovik: trace level %d, no trace directory\n", options.traceLevel);
+        return;
+    }
+    // The name RovikIF gives its log file: the date's numbers without leading zeros.
+    const platform::LocalTime now = platform::GetLocalTime();
+    const char separator = directory.find('\\') != std::string::npos ? '\\' : '/';
+    const std::string file = directory + separator + "veko_trace_log_" + std::to_string(now.month) +
+                             std::to_string(now.day) + std::to_string(now.year) + "_" +
+                             Variable("VEKO_TRACE_DEBUGCLIENT_PID") + ".txt";
+    std::printf("rovik: trace level %d, log file %s\n", options.traceLevel, file.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace rovik

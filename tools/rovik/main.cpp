@@ -1,0 +1,84 @@
+// rovik: a debugger host on RovikIF for the simulator entity module, and a checker for
+// entity modules.
+#include "Commands.h"
+
+#include "platform/platform.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+// The simulator built beside this program.
+std::string DefaultModule() {
+    std::string path = VEKO_KALM::platform::ProgramFilePath();
+    const auto separator = path.find_last_of("/\\");
+    if (separator == std::string::npos)
+        return "rovik_sim.dll";
+    return path.substr(0, separator + 1) + "rovik_sim.dll";
+}
+
+constexpr const char* kExitCodes = R"(Exit status:
+  run:    0 the script ran to its end (operations that answered a failure included);
+          1 a script error, or the system cannot be created; 2 a usage error.
+  check:  0 the module loads and exports CreateSystem; 1 otherwise; 2 a usage error.
+  prompt: 0 after quit, end of input or Ctrl-C; 1 the system cannot be created.
+Without a command, rovik reads operations from standard input as a prompt.
+See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
+
+void AddSessionOptions(CLI::App& app, rovik::Options& options) {
+    app.add_option("--module", options.module,
+                   "entity module (default: the simulator beside rovik)");
+    app.add_option("--system", options.system, "system id to create")->capture_default_str();
+    app.add_option("--trace", options.traceLevel,
+                   "set VEKO_TRACE_LOGGING (1-6) for the run and print the log file")
+        ->check(CLI::Range(1, 6));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    rovik::Options options;
+    options.module = DefaultModule();
+
+    CLI::App app{"rovik: drive a RovikIF entity module (by default the simulator) from a session "
+                 "script or a prompt, or check a module."};
+    app.footer(kExitCodes);
+    AddSessionOptions(app, options);
+
+    std::string script;
+    CLI::App* run =
+        app.add_subcommand("run", "run a session script (a file, or - for standard input)");
+    run->add_option("SCRIPT", script, "the script; standard input when absent or -");
+    run->footer(kExitCodes);
+    AddSessionOptions(*run, options);
+
+    std::string module;
+    CLI::App* check = app.add_subcommand("check", "report what RovikIF finds in an entity module");
+    check->add_option("MODULE", module, "the module's path")->required();
+    check->footer(kExitCodes);
+    check->add_option("--system", options.system, "system id for the trial creation")
+        ->capture_default_str();
+    app.require_subcommand(0, 1);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? rovik::kExitDone : rovik::kExitUsage;
+    }
+    // Caught here so that the stack unwinds and every session releases its systems.
+    try {
+        if (*run)
+            return rovik::RunScript(options, script);
+        if (*check)
+            return rovik::CheckModule(options, module);
+        return rovik::RunPrompt(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "rovik: %s\n", error.what());
+        return rovik::kExitFailed;
+    }
+}
