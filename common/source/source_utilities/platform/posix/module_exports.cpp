@@ -1,6 +1,7 @@
 // The exports of a loaded module, read from the dynamic symbol table of its ELF file: the
 // symbols it defines itself with default visibility, functions and objects.
 #include "../platform.h"
+#include "module_files.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -44,7 +45,8 @@ bool IsExport(const Elf64_Sym& symbol) {
 bool ListModuleExports(ModuleHandle module, std::vector<std::string>& names) {
     names.clear();
     link_map* map = nullptr;
-    if (module == nullptr || ::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
+    void* handle = posix::DlopenHandle(module);
+    if (handle == nullptr || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
         map->l_name == nullptr || map->l_name[0] == '\0')
         return false;
     std::string file;

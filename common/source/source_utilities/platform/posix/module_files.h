@@ -19,6 +19,9 @@ void* OpenModuleFile(const char* name);
 // found, 127 an import that no loaded module defines.
 std::uint32_t LoadFailureCode(const std::string& file, const char* message);
 
+// The dlopen handle behind a ModuleHandle of this layer (null for a null module).
+void* DlopenHandle(void* module);
+
 } // namespace posix
 } // namespace platform
 } // namespace VEKO_KALM

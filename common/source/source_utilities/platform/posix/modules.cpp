@@ -98,6 +98,10 @@ void* FindEntryPoint(ModuleHandle module, const char* name) {
     return address;
 }
 
+void* posix::DlopenHandle(void* module) {
+    return module != nullptr ? static_cast<const LoadedModule*>(module)->handle : nullptr;
+}
+
 void UnloadModule(ModuleHandle module) {
     auto* loaded = static_cast<LoadedModule*>(module);
     if (loaded == nullptr)
