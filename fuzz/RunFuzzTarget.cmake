@@ -1,11 +1,12 @@
 # Runs one fuzz target for SECONDS over a fresh copy of its seed corpus in SCRATCH; fails
-# when the target finds a fault (the input is then kept in SCRATCH).
+# when the target finds a fault, an input that runs over 25 seconds included (the input is
+# then kept in SCRATCH).
 # cmake -D FUZZ_TARGET=<executable> -D SEEDS=<dir> -D SCRATCH=<dir> -D SECONDS=<n> -P RunFuzzTarget.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/corpus)
 file(COPY ${SEEDS}/ DESTINATION ${SCRATCH}/corpus)
 execute_process(
-  COMMAND ${FUZZ_TARGET} -max_total_time=${SECONDS} -print_final_stats=1
+  COMMAND ${FUZZ_TARGET} -max_total_time=${SECONDS} -timeout=25 -print_final_stats=1
           -artifact_prefix=${SCRATCH}/ ${SCRATCH}/corpus
   WORKING_DIRECTORY ${SCRATCH}
   RESULT_VARIABLE result)

@@ -62,10 +62,13 @@ inline void Fail(const char* what, const std::string& detail) {
             ::fuzz::Fail(#condition, (detail));                                                    \
     } while (false)
 
-// The text with every byte outside printable ASCII written as \xNN, for messages.
+// The text with every byte outside printable ASCII written as \xNN, for messages; a long
+// text is shown by its start and its length.
 inline std::string Printable(const std::string& text) {
+    constexpr std::size_t kShown = 160;
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"') {
             out += static_cast<char>(c);
         } else {
@@ -74,7 +77,10 @@ inline std::string Printable(const std::string& text) {
             out += escaped;
         }
     }
-    return out + "\"";
+    out += "\"";
+    if (text.size() > kShown)
+        out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
 }
 
 } // namespace fuzz

@@ -20,7 +20,7 @@ run_target() {
     rm -rf "$dir"
     mkdir -p "$dir/corpus"
     cp -r fuzz/corpus/"$target"/. "$dir/corpus/"
-    "$build/bin/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+    "$build/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
         -artifact_prefix="$dir/" "$dir/corpus" >"$dir/log" 2>&1
     echo $? >"$dir/status"
 }
