@@ -5,6 +5,8 @@
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/corpus)
 file(COPY ${SEEDS}/ DESTINATION ${SCRATCH}/corpus)
+# The targets' own temporary files stay in the scratch directory too.
+set(ENV{TMPDIR} ${SCRATCH})
 execute_process(
   COMMAND ${FUZZ_TARGET} -max_total_time=${SECONDS} -timeout=25 -print_final_stats=1
           -artifact_prefix=${SCRATCH}/ ${SCRATCH}/corpus

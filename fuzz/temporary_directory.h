@@ -1,4 +1,5 @@
-// A temporary directory of the fuzz process's own, made on first use and removed at exit.
+// A temporary directory of the fuzz process's own (under TMPDIR), made on first use and
+// removed at exit. An input that stops the process leaves it behind with what the input made.
 #pragma once
 
 #include "fuzz_input.h"
@@ -16,12 +17,15 @@ inline const std::filesystem::path& TemporaryDirectory() {
             (std::filesystem::temp_directory_path() / "rovikif-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             Fail("mkdtemp", pattern);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(TemporaryDirectory(), ignored);
-        });
         return std::filesystem::path(pattern);
     }();
+    // Registered once the path is complete, so that the removal runs before the path's own
+    // destruction.
+    static const int removal = std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    });
+    (void)removal;
     return directory;
 }
 

@@ -2,8 +2,8 @@
 # Builds the linux-fuzz preset and runs every fuzz target for SECONDS (default 60) over a
 # copy of its seed corpus, then prints per target the executions, the executions per second
 # and what the run found. Runs live in build/linux-fuzz/fuzz-runs/<target>/ (log, corpus,
-# and any input that made the target fail). ROVIKIF_FUZZ_JOBS targets run at once (default:
-# half the processors).
+# temporary files, and any input that made the target fail). ROVIKIF_FUZZ_JOBS targets run
+# at once (default: half the processors).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -20,7 +20,7 @@ run_target() {
     rm -rf "$dir"
     mkdir -p "$dir/corpus"
     cp -r fuzz/corpus/"$target"/. "$dir/corpus/"
-    "$build/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+    TMPDIR=$dir "$build/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
         -artifact_prefix="$dir/" "$dir/corpus" >"$dir/log" 2>&1
     echo $? >"$dir/status"
 }
