@@ -13,8 +13,10 @@ namespace fuzz {
 
 inline const std::filesystem::path& TemporaryDirectory() {
     static const std::filesystem::path directory = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "rovikif-fuzz-XXXXXX").string();
+        // Absolute, so that the paths built on it do not depend on the working directory.
+        std::string pattern = (std::filesystem::absolute(std::filesystem::temp_directory_path()) /
+                               "rovikif-fuzz-XXXXXX")
+                                  .string();
         if (mkdtemp(pattern.data()) == nullptr)
             Fail("mkdtemp", pattern);
         return std::filesystem::path(pattern);
