@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 pkgconf libcli11-dev
-          libedit-dev)
+          libedit-dev clang-14 libclang-rt-14-dev)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -15,6 +15,10 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x8
 command -v pkg-config >/dev/null || missing+=(pkgconf)
 [ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
 [ -f /usr/include/histedit.h ] || missing+=(libedit-dev)
+# The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
+command -v clang++-14 >/dev/null || missing+=(clang-14)
+compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
+    missing+=(libclang-rt-14-dev)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,0 +1,18 @@
+# Runs one fuzz target for SECONDS over a fresh copy of its seed corpus in SCRATCH; fails
+# when the target finds a fault, an input that runs over 25 seconds included (the input is
+# then kept in SCRATCH).
+# cmake -D FUZZ_TARGET=<executable> -D SEEDS=<dir> -D SCRATCH=<dir> -D SECONDS=<n> -P RunFuzzTarget.cmake
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH}/corpus)
+file(COPY ${SEEDS}/ DESTINATION ${SCRATCH}/corpus)
+# The targets' own temporary files stay in the scratch directory too.
+set(ENV{TMPDIR} ${SCRATCH})
+execute_process(
+  COMMAND ${FUZZ_TARGET} -max_total_time=${SECONDS} -timeout=25 -print_final_stats=1
+          -artifact_prefix=${SCRATCH}/ ${SCRATCH}/corpus
+  WORKING_DIRECTORY ${SCRATCH}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  file(GLOB findings ${SCRATCH}/crash-* ${SCRATCH}/leak-* ${SCRATCH}/timeout-* ${SCRATCH}/oom-*)
+  message(FATAL_ERROR "${FUZZ_TARGET} ended with ${result}; inputs kept: ${findings}")
+endif()
