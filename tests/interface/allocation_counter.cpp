@@ -16,12 +16,24 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// The non-throwing form as well: an allocation made by another form than the one whose
+// delete frees it is a mismatch to the sanitizer.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        ++allocations;
+        return memory;
+    }
+    return nullptr;
+}
 void operator delete(void* memory) noexcept {
     if (memory != nullptr)
         ++releases;
     std::free(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
+    operator delete(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
     operator delete(memory);
 }
 

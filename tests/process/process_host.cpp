@@ -75,7 +75,8 @@ bool EntityModulesFreed() {
 }
 
 int EndWithSystemsCreated(const std::string& libraryPath) {
-    Library library;
+    // Held to the end, as a host holds the library it never frees.
+    static Library library;
     if (!Open(libraryPath, library) || !CreateSystems(library))
         return 1;
     // Neither the systems nor the library are released: the process ends with both.
