@@ -21,9 +21,17 @@ namespace {
 
 constexpr const char kDebugClientVariable[] = "VEKO_TRACE_DEBUGCLIENT_PID";
 
+// The longest name of one file that the file systems of either platform take, and what the
+// log file's name holds besides the id: "veko_trace_log_", eight date digits, "_", ".txt".
+constexpr std::size_t kLongestFileName = 255;
+constexpr std::size_t kLogFileNameWithoutId = 28;
+
 // The id text becomes part of the log file's name: a character that no file name may hold
-// (a path separator above all) would put the file elsewhere or make it unopenable.
+// (a path separator above all) would put the file elsewhere, and such a character or a name
+// too long would make it unopenable.
 bool FitsInFileName(const std::string& text) {
+    if (text.size() > kLongestFileName - kLogFileNameWithoutId)
+        return false;
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr)
             return false;
@@ -33,7 +41,8 @@ bool FitsInFileName(const std::string& text) {
 
 // The debug client is the process named in the environment while it runs (its text kept as
 // written), otherwise this process, which is then published for child processes. A text
-// that cannot be part of a file name names no running process.
+// that cannot be part of a file name (a character or a length it cannot hold) names no
+// running process.
 void SettleDebugClient() {
     DebugClientPid = VEKO_KALM::ReadEnvironmentVariable(kDebugClientVariable);
     if (!DebugClientPid.empty() &&

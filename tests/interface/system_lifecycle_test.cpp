@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -143,6 +144,70 @@ TEST(CreateSystem, UnreadableWorkingDirectoryIsALibraryFailure) {
     EXPECT_EQ(entity.CallCount(), 0);
     EXPECT_EQ(ReleaseSystem(8, &text), 1);
 }
+
+// A module file that the loader refuses, made in a directory of its own.
+struct UnloadableCase {
+    const char* name;
+    // Makes the fixture in the directory; returns the path a host would pass.
+    std::function<std::string(const rovikif_test::TempDirectory&)> make;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnloadableCase& c) {
+    return out << c.name;
+}
+
+// The file the loader opens for a host's "<name>.dll".
+std::string NativeFile(const std::string& path) {
+#ifdef _WIN32
+    return path;
+#else
+    return path.substr(0, path.size() - 4) + ".so";
+#endif
+}
+
+const UnloadableCase kUnloadableCases[] = {
+    {"NotAModule",
+     [](const rovikif_test::TempDirectory& directory) {
+         const std::string path = directory.Join("text.dll");
+         rovikif_test::WriteFile(NativeFile(path), "this is text, not a module");
+         return path;
+     }},
+    {"DirectoryInItsPlace",
+     [](const rovikif_test::TempDirectory& directory) {
+         const std::string path = directory.Join("directory.dll");
+         std::filesystem::create_directory(NativeFile(path));
+         return path;
+     }},
+    {"PathThroughAFile",
+     [](const rovikif_test::TempDirectory& directory) {
+         rovikif_test::WriteFile(directory.Join("file"), "a file, not a directory");
+         return directory.Join("file") + rovikif_test::Separator() + "entity.dll";
+     }},
+    // Windows looks for the dependency beside the program, in the system, the working
+    // directory and PATH, Linux beside the module: it is in none of them.
+    {"DependencyMissing",
+     [](const rovikif_test::TempDirectory& directory) {
+         return rovikif_test::CopyEntity("entity_needs_dependency", directory.Path(), "needs");
+     }},
+};
+
+class UnloadableModule : public testing::TestWithParam<UnloadableCase> {};
+
+TEST_P(UnloadableModule, IsAnsweredAsAModuleThatCannotBeLoaded) {
+    rovikif_test::TempDirectory directory;
+    const std::string path = GetParam().make(directory);
+    char* text = nullptr;
+    EXPECT_EQ(CreateSystem(25, path, nullptr, nullptr, &text), 1);
+    EXPECT_EQ(text, LibraryErrorText());
+    EXPECT_EQ(std::string(text), kUnavailable);
+    EXPECT_EQ(ResetSystem(25, &text), 1);
+    EXPECT_EQ(ReleaseSystem(25, &text), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnloadableModule, testing::ValuesIn(kUnloadableCases),
+                         [](const testing::TestParamInfo<UnloadableCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 struct ReleaseCase {
     int moduleResult;

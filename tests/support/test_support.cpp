@@ -11,6 +11,11 @@
 #include <sstream>
 #include <system_error>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace rovikif_test {
@@ -117,6 +122,20 @@ void WriteFile(const std::string& path, const std::string& contents) {
 bool FileExists(const std::string& path) {
     std::error_code ignored;
     return fs::exists(path, ignored);
+}
+
+bool LimitFileSize(unsigned long long bytes) {
+#ifdef _WIN32
+    (void)bytes;
+    return false;
+#else
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+#endif
 }
 
 int RunCommand(const std::string& commandLine) {

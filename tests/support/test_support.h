@@ -57,6 +57,11 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 bool FileExists(const std::string& path);
 
+// Limits the size of every file this process writes (RLIMIT_FSIZE), as a disk that fills
+// up does: a write beyond it fails with EFBIG, and the signal that would end the process is
+// ignored. False where the platform has no such limit (Windows).
+bool LimitFileSize(unsigned long long bytes);
+
 // Runs a command line through the system's command interpreter and waits for it; returns
 // its exit status as std::system gives it.
 int RunCommand(const std::string& commandLine);

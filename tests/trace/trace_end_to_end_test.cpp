@@ -604,6 +604,12 @@ const BoundaryCase kBoundaryCases[] = {
      {"create 0", "release 1", "long-directory entered", "create 1"},
      {"RovikIF: ReleaseSystem()",
       "RovikIF: CreateSystem() failed: failed to get current working directory"}},
+    // The same with a working directory that no longer exists.
+    {"RemovedWorkingDirectory",
+     {"--create", "ENTITY", "--release", "--enter-removed-directory", "BASE", "--create", "ENTITY"},
+     {"create 0", "release 1", "removed-directory entered", "create 1"},
+     {"RovikIF: ReleaseSystem()",
+      "RovikIF: CreateSystem() failed: failed to get current working directory"}},
 };
 
 class BoundaryError : public TraceEndToEnd, public testing::WithParamInterface<BoundaryCase> {};
@@ -622,6 +628,8 @@ TEST_P(BoundaryError, WritesOneErrorRecordNamingTheExport) {
     ASSERT_EQ(run.status, 0) << run.standardError;
     if (std::count(run.answers.begin(), run.answers.end(), "long-directory refused") != 0)
         GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
+    if (std::count(run.answers.begin(), run.answers.end(), "removed-directory refused") != 0)
+        GTEST_SKIP() << "this platform keeps a process's working directory from being removed";
     EXPECT_EQ(run.answers, GetParam().answers);
 
     const auto files = scenario.LogFiles();
@@ -643,3 +651,305 @@ INSTANTIATE_TEST_SUITE_P(Exports, BoundaryError, testing::ValuesIn(kBoundaryCase
                          });
 
 } // namespace
+
+// ---- faults of the host's environment ---------------------------------------------------
+
+namespace {
+
+// The longest value the platform keeps in a variable: Windows keeps at most 32766
+// characters, POSIX any length, of which the library reads 32767.
+constexpr std::size_t kLongestVariable =
+#ifdef _WIN32
+    32766;
+#else
+    32767;
+#endif
+
+// What a record may hold besides its line end: the 4096-byte buffer less LF and terminator.
+constexpr std::size_t kLongestLine = 4094;
+
+// The lines of a log file as written, without their line ends.
+std::vector<std::string> RawLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::istringstream text(TextModeRead(file.string()));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Sets a variable in the host from a file, so that no command line has to carry the value.
+void SetFromFile(Scenario& scenario, const std::string& name, const std::string& value) {
+    const std::string file = scenario.Directory().Join(name + "-value.txt");
+    rovikif_test::WriteFile(file, value);
+    scenario.Add({"--set-from-file", name + "=" + file});
+}
+
+// Every file under the directory whose name is that of a log file.
+std::vector<fs::path> LogFilesUnder(const std::string& directory) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(directory, error)) {
+        if (entry.path().filename().string().rfind("veko_trace_log_", 0) == 0)
+            files.push_back(entry.path());
+    }
+    return files;
+}
+
+} // namespace
+
+TEST_F(TraceEndToEnd, SearchPathOver4KiBIsCutInItsRecord) {
+    std::string searchPath;
+    while (searchPath.size() < 5000)
+        searchPath += "/no/such/dir" + std::to_string(searchPath.size()) + ":";
+    Scenario scenario;
+    scenario.Set("VEKO_TRACE_LOGGING", "1");
+    SetFromFile(scenario, "PATH", searchPath);
+    const HostRun run = scenario.Create(rovikif_test::EntityPath("entity_full")).Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    bool seen = false;
+    for (const std::string& line : RawLines(files[0])) {
+        EXPECT_LE(line.size(), kLongestLine);
+        const std::string::size_type at = line.find("uDll:  PATH=");
+        if (at == std::string::npos)
+            continue;
+        seen = true;
+        EXPECT_EQ(line.size(), kLongestLine);
+        EXPECT_EQ(line.substr(at), ("uDll:  PATH=" + searchPath).substr(0, kLongestLine - at));
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(TraceEndToEnd, SearchPathOver32KiBReadsAsEmpty) {
+    std::string searchPath;
+    while (searchPath.size() < 40000)
+        searchPath += "/no/such/dir" + std::to_string(searchPath.size()) + ":";
+    Scenario scenario;
+    scenario.Set("VEKO_TRACE_LOGGING", "1");
+    SetFromFile(scenario, "PATH", searchPath);
+    const HostRun run = scenario.Create(rovikif_test::EntityPath("entity_full")).Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const auto messages = Messages(ReadRecords(files[0]));
+    // Windows keeps no such value, so the host's own search path stays; POSIX keeps it, and
+    // the library reads a value beyond its buffer as empty.
+    const auto path = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
+        return StartsWith(m, "uDll:  PATH=");
+    });
+    ASSERT_NE(path, messages.end());
+#ifdef _WIN32
+    EXPECT_EQ(path->find("/no/such/dir"), std::string::npos) << *path;
+#else
+    EXPECT_EQ(*path, "uDll:  PATH=");
+#endif
+}
+
+// A module path the loader cannot take, or one that printf would read as a format.
+struct ModulePathCase {
+    const char* name;
+    std::string directory; // made below the scenario's directory; the module goes into it
+    bool copied;           // the test entity module is copied there
+    std::string answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const ModulePathCase& c) {
+    return out << c.name;
+}
+
+const ModulePathCase kModulePathCases[] = {
+    {"Over4KiB", std::string(4200, 'm'), false, "create 1"},
+    {"PercentSigns", "100%s %n %d%%", true, "create 0"},
+#ifdef _WIN32
+    // No Windows file name holds a double quote: the load fails.
+    {"QuotesAndPercentSigns", "\"%s\" 'q'", false, "create 1"},
+#else
+    {"QuotesAndPercentSigns", "\"%s\" 'q'", true, "create 0"},
+#endif
+};
+
+class ModulePath : public TraceEndToEnd, public testing::WithParamInterface<ModulePathCase> {};
+
+TEST_P(ModulePath, IsShownVerbatimInWholeRecords) {
+    Scenario scenario;
+    const std::string directory = scenario.Directory().Join(GetParam().directory);
+    std::string module = directory + rovikif_test::Separator() + "entity.dll";
+    if (GetParam().copied) {
+        fs::create_directories(directory);
+        module = rovikif_test::CopyEntity("entity_full", directory, "entity");
+    }
+    // The path goes to the host through a file: no command interpreter sees its characters.
+    const std::string pathFile = scenario.Directory().Join("module-path.txt");
+    rovikif_test::WriteFile(pathFile, module);
+    const HostRun run = scenario.Set("VEKO_TRACE_LOGGING", "1")
+                            .Add({"--set-from-file", "ROVIKIF_TEST_MODULE=" + pathFile,
+                                  "--create-from", "ROVIKIF_TEST_MODULE"})
+                            .Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.answers, std::vector<std::string>{GetParam().answer});
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string request = "uDll:  request to load \"" + module + "\" in mode -1";
+    bool seen = false;
+    for (const std::string& line : RawLines(files[0])) {
+        EXPECT_LE(line.size(), kLongestLine);
+        const std::string::size_type at = line.find("uDll:  request to load ");
+        if (at == std::string::npos)
+            continue;
+        seen = true;
+        EXPECT_EQ(line.substr(at), request.substr(0, kLongestLine - at));
+    }
+    EXPECT_TRUE(seen);
+    if (GetParam().answer == "create 1") {
+        const auto messages = Messages(ReadRecords(files[0]));
+        const std::string failed = "RovikIF: Loading Rovik entity code " + module + " failed";
+        EXPECT_NE(std::find_if(messages.begin(), messages.end(),
+                               [&](const std::string& m) {
+                                   return failed.compare(0, m.size(), m) == 0 &&
+                                          StartsWith(m, "RovikIF: Loading Rovik entity code ");
+                               }),
+                  messages.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ModulePath, testing::ValuesIn(kModulePathCases),
+                         [](const testing::TestParamInfo<ModulePathCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The trace directories cannot be made: the system is created all the same, untraced, and no
+// log file appears anywhere.
+struct TraceRootCase {
+    const char* name;
+    // The profile, relative to the scenario's directory, and a file made in its way.
+    std::string profile;
+    const char* blockingFile; // relative to the scenario's directory, or null
+};
+
+std::ostream& operator<<(std::ostream& out, const TraceRootCase& c) {
+    return out << c.name;
+}
+
+const TraceRootCase kTraceRootCases[] = {
+    {"ProfileIsAFile", "profile-file", "profile-file"},
+    {"TraceRootIsAFile", "profile", "profile/.VEKO-trace"},
+    {"ProfileOver4KiB", std::string(4200, 'p'), nullptr},
+};
+
+class TraceRootFault : public TraceEndToEnd, public testing::WithParamInterface<TraceRootCase> {};
+
+TEST_P(TraceRootFault, LeavesTheSystemCreatedAndWritesNoLog) {
+    Scenario scenario;
+    if (GetParam().blockingFile != nullptr)
+        rovikif_test::WriteFile(scenario.Directory().Join(GetParam().blockingFile), "a file");
+    const std::string profile = scenario.Directory().Join(GetParam().profile);
+    const HostRun run = scenario.Set("USERPROFILE", profile)
+                            .Set("VEKO_TRACE_LOGGING", "2")
+                            .Create(rovikif_test::EntityPath("entity_full"))
+                            .Add({"--update-map", "1", "--release"})
+                            .Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.answers, (std::vector<std::string>{"create 0", "update-map 0", "release 1"}));
+    EXPECT_TRUE(LogFilesUnder(scenario.Directory().Path()).empty());
+    // Whatever reached the standard output is whole records.
+    std::istringstream lines(run.standardOutput);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, std::regex("[MWFAE ]{5} .*"))) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, TraceRootFault, testing::ValuesIn(kTraceRootCases),
+                         [](const testing::TestParamInfo<TraceRootCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// A debug-client value as long as a variable can be: no process is named by it, or the
+// log file's name could not hold it.
+struct LongDebugClientCase {
+    const char* name;
+    bool startsWithThisProcess; // its number part names the running test process
+    char filler;
+};
+
+std::ostream& operator<<(std::ostream& out, const LongDebugClientCase& c) {
+    return out << c.name;
+}
+
+class LongDebugClient : public TraceEndToEnd,
+                        public testing::WithParamInterface<LongDebugClientCase> {};
+
+TEST_P(LongDebugClient, IsReplacedAndTheLogWritten) {
+    std::string id = GetParam().startsWithThisProcess ? std::to_string(platform::CurrentProcessId())
+                                                      : std::string();
+    id.resize(kLongestVariable, GetParam().filler);
+    Scenario scenario;
+    SetFromFile(scenario, "VEKO_TRACE_DEBUGCLIENT_PID", id);
+    const HostRun run = scenario.Set("VEKO_TRACE_LOGGING", "1")
+                            .Create(rovikif_test::EntityPath("entity_full"))
+                            .ReportEnvironment()
+                            .Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
+    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), std::to_string(run.pid));
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), std::to_string(run.pid)))
+        << files[0].filename();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LongDebugClient,
+                         testing::Values(LongDebugClientCase{"Digits", false, '9'},
+                                         LongDebugClientCase{"RunningProcessAndBlanks", true, ' '},
+                                         LongDebugClientCase{"RunningProcessAndLetters", true,
+                                                             'a'}),
+                         [](const testing::TestParamInfo<LongDebugClientCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The disk fills while the host traces: records are lost for the file, the host and its
+// systems carry on.
+TEST_F(TraceEndToEnd, DiskFillingWhileLoggingLosesOnlyRecords) {
+    constexpr int kRecords = 400;
+    constexpr unsigned long long kDiskRoom = 8192;
+    Scenario scenario;
+    const HostRun run =
+        scenario.Set("VEKO_TRACE_LOGGING", "1")
+            .Add({"--limit-file-size", std::to_string(kDiskRoom)})
+            .Create(rovikif_test::EntityPath("entity_full"))
+            .Add({"--update-map-times", std::to_string(kRecords), "--release", "--reset"})
+            .Run();
+    if (std::count(run.answers.begin(), run.answers.end(), "file-size refused") != 0)
+        GTEST_SKIP() << "no file-size limit on this platform";
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.answers, (std::vector<std::string>{"file-size limited", "create 0",
+                                                     "update-map-times " + std::to_string(kRecords),
+                                                     "release 1", "reset 1"}));
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::file_size(files[0]), kDiskRoom);
+    const std::vector<std::string> lines = RawLines(files[0]);
+    ASSERT_GT(lines.size(), 10u);
+    // Every line before the one the disk cut short is a whole record.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex("[MWFAE ]{5} \\d\\d:.*"))) << lines[i];
+}
+
+// The longest id that a log file's name of 255 characters holds (the date taking its most
+// digits) is kept as written.
+TEST_F(TraceEndToEnd, LongestDebugClientThatFitsAFileNameKeepsItsText) {
+    std::string id = std::to_string(platform::CurrentProcessId());
+    id.resize(255 - std::string("veko_trace_log_12312020_.txt").size(), 'a');
+    Scenario scenario;
+    const HostRun run = scenario.Set("VEKO_TRACE_DEBUGCLIENT_PID", id)
+                            .Set("VEKO_TRACE_LOGGING", "1")
+                            .Create(rovikif_test::EntityPath("entity_full"))
+                            .ReportEnvironment()
+                            .Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), id);
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), id)) << files[0].filename();
+}

@@ -4,7 +4,9 @@
 //   --set NAME=VALUE   --unset NAME      change this process's environment
 //   --set-from-file NAME=FILE            set NAME to the file's contents (any characters)
 //   --create PATH      CreateSystem(1, PATH)      --release      ReleaseSystem(1)
+//   --create-from NAME CreateSystem(1, the variable's value)
 //   --update-map ID    UpdateOnMemoryMapChange(ID)
+//   --update-map-times N   UpdateOnMemoryMapChange(1) N times; reports how many answered 0
 //   --reset            ResetSystem(1)
 //   --mkdir PATH       create a directory (and its parents)    --remove PATH  remove a file
 //   --env NAME         report the variable's value              --pid          report the id
@@ -14,11 +16,16 @@
 //   --throw-other ENTRY   the entry point raises an exception of no standard type
 //   --enter-long-directory BASE   work in a directory below BASE whose path is longer than
 //                      259 characters; reports "long-directory entered" or "refused"
+//   --enter-removed-directory DIR   work in DIR, then remove it; reports
+//                      "removed-directory entered" or "refused" (where the system keeps it)
+//   --limit-file-size BYTES   no file of this process grows beyond BYTES, as on a disk
+//                      that is full; reports "file-size limited" or "refused"
 #include "rovikif/rovikif.h"
 
 #include "entity_module.h"
 #include "long_directory.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +34,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform = VEKO_KALM::platform;
@@ -89,9 +97,26 @@ int main(int argc, char** argv) {
         } else if (action == "--create") {
             Report("create " +
                    std::to_string(CreateSystem(1, value, nullptr, nullptr, &errorText)));
+        } else if (action == "--create-from") {
+            Report("create " +
+                   std::to_string(CreateSystem(1, Variable(value), nullptr, nullptr, &errorText)));
         } else if (action == "--update-map") {
             Report("update-map " +
                    std::to_string(UpdateOnMemoryMapChange(std::stoi(value), &errorText)));
+        } else if (action == "--update-map-times") {
+            int zeros = 0;
+            for (int n = std::stoi(value); n > 0; --n)
+                zeros += UpdateOnMemoryMapChange(1, &errorText) == 0 ? 1 : 0;
+            Report("update-map-times " + std::to_string(zeros));
+        } else if (action == "--enter-removed-directory") {
+            std::error_code error;
+            std::filesystem::create_directories(value, error);
+            std::filesystem::current_path(value, error);
+            const bool removed = !error && std::filesystem::remove(value, error) && !error;
+            Report(std::string("removed-directory ") + (removed ? "entered" : "refused"));
+        } else if (action == "--limit-file-size") {
+            Report(std::string("file-size ") +
+                   (rovikif_test::LimitFileSize(std::stoull(value)) ? "limited" : "refused"));
         } else if (action == "--hold") {
             entity = std::make_unique<rovikif_test::EntityModule>(value);
         } else if (action == "--store-text") {
