@@ -75,6 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
                     StampCase{"three_digit_hour", {2019, 11, 1, 25, 100, 3, 27, 42}, false},
                     StampCase{"negative_minute", {2019, 11, 1, 25, 14, -3, 27, 42}, false},
                     StampCase{"four_digit_ms", {2019, 11, 1, 25, 14, 3, 27, 1000}, false}),
-    [](const testing::TestParamInfo<StampCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StampCase>& param) { return param.param.name; });
 
 } // namespace
