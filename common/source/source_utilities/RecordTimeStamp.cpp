@@ -9,8 +9,10 @@ constexpr int kTimeOfDayLength = 12; // HH:MM:SS:mmm
 constexpr char kSeparator[] = " | ";
 constexpr int kSeparatorLength = sizeof kSeparator - 1;
 
-bool Fits(int value, int digits) {
-    return value >= 0 && value < (digits == 2 ? 100 : 1000);
+// Only the values a clock gives: some runtimes' strftime refuses others (a 60th second, a
+// 13th month), and those are left to it.
+bool InRange(int value, int lowest, int highest) {
+    return value >= lowest && value <= highest;
 }
 
 // Two digits per table look-up: the record path writes seven numbers per stamp.
@@ -32,9 +34,9 @@ char* WriteDigits(char* out, int value, int digits) {
     return WriteTwoDigits(out, value);
 }
 
-// strftime's "%m/%d/%y"; the year prints as its last two digits from 1900 on.
+// strftime's "%m/%d/%y"; the year prints as its last two digits.
 bool DateFits(const platform::LocalTime& time) {
-    return Fits(time.month, 2) && Fits(time.day, 2) && time.year >= 1900;
+    return InRange(time.month, 1, 12) && InRange(time.day, 1, 31) && InRange(time.year, 1900, 9999);
 }
 
 char* WriteDate(char* out, const platform::LocalTime& time) {
@@ -47,8 +49,8 @@ char* WriteDate(char* out, const platform::LocalTime& time) {
 
 // strftime's "%H:%M:%S" and the milliseconds as "%03d".
 bool TimeOfDayFits(const platform::LocalTime& time) {
-    return Fits(time.hour, 2) && Fits(time.minute, 2) && Fits(time.second, 2) &&
-           Fits(time.milliseconds, 3);
+    return InRange(time.hour, 0, 23) && InRange(time.minute, 0, 59) &&
+           InRange(time.second, 0, 59) && InRange(time.milliseconds, 0, 999);
 }
 
 char* WriteTimeOfDay(char* out, const platform::LocalTime& time) {

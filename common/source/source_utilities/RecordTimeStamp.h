@@ -13,8 +13,8 @@ const char* RecordTimePattern(int detail);
 // Writes, terminated, exactly the text that uTime::FormatTime gives for the detail's
 // pattern, and returns its length. Returns -1, with the destination's contents unspecified,
 // where this short way cannot promise that text: a detail without a pattern, a limit
-// (terminator included) too small for the whole prefix, or a field that does not print in
-// its fixed number of digits.
+// (terminator included) too small for the whole prefix, or a field outside the range of a
+// clock's values.
 int WriteRecordTimeStamp(const platform::LocalTime& time, int detail, char* destination, int limit);
 
 } // namespace VEKO_KALM
