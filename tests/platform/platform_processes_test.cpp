@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -11,6 +19,15 @@
 namespace platform = VEKO_KALM::platform;
 
 namespace {
+
+// The id as the system reports it right now, asked afresh.
+std::uint32_t SystemThreadId() {
+#ifdef _WIN32
+    return ::GetCurrentThreadId();
+#else
+    return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+#endif
+}
 
 TEST(PlatformProcesses, ThisProcessIsListed) {
     const std::uint32_t self = platform::CurrentProcessId();
@@ -27,6 +44,36 @@ TEST(PlatformProcesses, ThreadsHaveTheirOwnIds) {
     EXPECT_NE(main, other);
     EXPECT_EQ(main, platform::CurrentThreadId());
 }
+
+// The id is the system's on every call, also once the thread has asked for it before.
+TEST(PlatformProcesses, ThreadIdIsTheSystemsInEveryThread) {
+    const auto idsAgree = [] {
+        const std::uint32_t first = platform::CurrentThreadId();
+        return first == SystemThreadId() && platform::CurrentThreadId() == SystemThreadId();
+    };
+    EXPECT_TRUE(idsAgree());
+    bool inOtherThread = false;
+    std::thread([&] { inOtherThread = idsAgree(); }).join();
+    EXPECT_TRUE(inOtherThread);
+    EXPECT_TRUE(idsAgree());
+}
+
+#ifndef _WIN32
+// A forked child runs on a thread of its own: it must not report the parent thread's id.
+TEST(PlatformProcesses, ForkedChildReportsItsOwnThreadId) {
+    const std::uint32_t parent = platform::CurrentThreadId();
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const std::uint32_t inChild = platform::CurrentThreadId();
+        ::_exit(inChild == SystemThreadId() && inChild != parent ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 TEST(PlatformProcesses, ChildIsListedWhileItRunsAndNotAfter) {
     rovikif_test::TempDirectory directory;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 
 namespace platform = VEKO_KALM::platform;
@@ -27,6 +28,29 @@ TEST(PlatformTime, LocalTimeAgreesWithTheRuntimeAndHasMilliseconds) {
     EXPECT_EQ(composed.tm_wday, now.dayOfWeek);
     EXPECT_GE(now.milliseconds, 0);
     EXPECT_LE(now.milliseconds, 999);
+}
+
+// Each thread converts a second to the calendar once: a new second is converted afresh.
+TEST(PlatformTime, EachNewSecondIsConvertedAfresh) {
+    const auto secondNow = [] {
+        return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    };
+    const int first = platform::GetLocalTime().second;
+    bool checked = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!checked && std::chrono::steady_clock::now() < deadline) {
+        const std::time_t before = secondNow();
+        const platform::LocalTime local = platform::GetLocalTime();
+        // Only a reading inside one second of the clock is compared.
+        if (secondNow() != before || local.second == first)
+            continue;
+        const std::tm expected = *std::localtime(&before);
+        EXPECT_EQ(local.second, expected.tm_sec);
+        EXPECT_EQ(local.minute, expected.tm_min);
+        EXPECT_EQ(local.hour, expected.tm_hour);
+        checked = true;
+    }
+    EXPECT_TRUE(checked);
 }
 
 TEST(PlatformTime, MillisecondsMove) {

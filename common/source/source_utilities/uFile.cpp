@@ -45,6 +45,17 @@ bool uFile::Flush() {
     return stream_ != nullptr && std::fflush(stream_) == 0;
 }
 
+bool uFile::WriteAndFlush(const void* data, std::uint64_t length) {
+    if (!isOpen_)
+        return false;
+    uMutexGuard hold(mutex_);
+    if (stream_ == nullptr)
+        return false;
+    const std::size_t size = static_cast<std::size_t>(length);
+    const bool written = data == nullptr || std::fwrite(data, 1, size, stream_) == size;
+    return std::fflush(stream_) == 0 && written;
+}
+
 bool uFile::Close() {
     isOpen_ = false;
     uMutexGuard hold(mutex_);

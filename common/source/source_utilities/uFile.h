@@ -32,6 +32,10 @@ class uFile {
     // False when the flush failed or the file is not open.
     bool Flush();
 
+    // Write, then Flush, under one hold of the file's lock; true when every byte was written
+    // and the flush succeeded.
+    bool WriteAndFlush(const void* data, std::uint64_t length);
+
     // True when a stream was closed, false when none was open.
     bool Close();
 

@@ -1,5 +1,6 @@
 #include "uLogger.h"
 
+#include "RecordTimeStamp.h"
 #include "uTime.h"
 
 #include <cstdio>
@@ -11,19 +12,6 @@ namespace {
 
 const char kAppendMode[] = "a+";
 const char kTruncateMode[] = "w+";
-
-const char* TimePattern(int detail) {
-    switch (detail) {
-    case 1:
-        return "%m/%d/%y | ";
-    case 2:
-        return "%H:%M:%S:%s | ";
-    case 3:
-        return "%m/%d/%y %H:%M:%S:%s | ";
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace
 
@@ -67,9 +55,11 @@ void uLogger::VPrint(int category, int detail, const char* format,
 }
 
 int uLogger::FormatCategoryPrefix(int category, char* destination) {
-    std::snprintf(destination, kCategoryPrefixLength + 1, "%c%c%c%c%c ", category & 1 ? 'M' : ' ',
-                  category & 2 ? 'W' : ' ', category & 4 ? 'F' : ' ', category & 8 ? 'A' : ' ',
-                  category & 16 ? 'E' : ' ');
+    static const char kLetters[] = "MWFAE";
+    for (int bit = 0; bit < 5; ++bit)
+        destination[bit] = category & (1 << bit) ? kLetters[bit] : ' ';
+    destination[5] = ' ';
+    destination[6] = '\0';
     return kCategoryPrefixLength;
 }
 
@@ -78,8 +68,8 @@ int uLogger::FormatTimePrefix(char* destination, int limit, int detail) {
         return 0;
     // The stamp is this record's own snapshot, whatever other loggers do meanwhile.
     const uTime::SnapshotGuard guard;
-    const uTime now;
-    const char* pattern = TimePattern(detail);
+    const platform::LocalTime now = uTime::TakeSnapshot(guard);
+    const char* pattern = RecordTimePattern(detail);
     if (pattern == nullptr) {
         if (limit < 2) {
             destination[0] = '\0';
@@ -89,6 +79,9 @@ int uLogger::FormatTimePrefix(char* destination, int limit, int detail) {
         destination[1] = '\0';
         return 1;
     }
+    const int written = WriteRecordTimeStamp(now, detail, destination, limit);
+    if (written >= 0)
+        return written;
     if (uTime::Format(destination, limit, pattern) == nullptr)
         destination[0] = '\0';
     return static_cast<int>(std::strlen(destination));
@@ -125,8 +118,7 @@ int uLogger::Output(char* text, int length) {
     if (!fileOpened_)
         fileOpened_ = file_.Open(fileName_.c_str(), appendToFile_ ? kAppendMode : kTruncateMode);
     length = TerminateLine(text, length, bufferSize_);
-    file_.Write(text, static_cast<std::uint64_t>(length));
-    file_.Flush();
+    file_.WriteAndFlush(text, static_cast<std::uint64_t>(length));
     if (echoToConsole_) {
         std::printf("%s", text);
         std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 
 namespace VEKO_KALM {
@@ -21,6 +22,8 @@ int uTime::day_ = 0;
 bool uTime::valid_ = false;
 
 namespace {
+
+constexpr std::size_t kShortScratchSize = 256;
 
 // The class-wide lock of the snapshot. Never destroyed: records may be written while the
 // process ends, after static destruction has begun.
@@ -77,7 +80,11 @@ uTime::SnapshotGuard::~SnapshotGuard() {
 }
 
 uTime::uTime() {
-    const uMutexGuard guard(SnapshotLock());
+    const SnapshotGuard guard;
+    TakeSnapshot(guard);
+}
+
+platform::LocalTime uTime::TakeSnapshot(const SnapshotGuard&) {
     const platform::LocalTime now = platform::GetLocalTime();
     hour_ = now.hour;
     minute_ = now.minute;
@@ -89,6 +96,7 @@ uTime::uTime() {
     day_ = now.day;
     dayOfYear_ = DayOfYear(now.year, now.month, now.day);
     valid_ = true;
+    return now;
 }
 
 uTime::~uTime() = default;
@@ -124,6 +132,20 @@ bool uTime::IsValid() {
     return Read(valid_);
 }
 
+platform::LocalTime uTime::Snapshot() {
+    const uMutexGuard guard(SnapshotLock());
+    platform::LocalTime time{};
+    time.year = year_;
+    time.month = month_;
+    time.dayOfWeek = dayOfWeek_;
+    time.day = day_;
+    time.hour = hour_;
+    time.minute = minute_;
+    time.second = second_;
+    time.milliseconds = milliseconds_;
+    return time;
+}
+
 int uTime::DayOfYear(int year, int month, int day) {
     static const int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int days = day - 1;
@@ -140,27 +162,13 @@ char* uTime::Format(char* destination, int size, const char* pattern) {
         CopyCut(destination, size, "Invalid time");
         return destination;
     }
-    platform::LocalTime time{};
-    time.year = year_;
-    time.month = month_;
-    time.dayOfWeek = dayOfWeek_;
-    time.day = day_;
-    time.hour = hour_;
-    time.minute = minute_;
-    time.second = second_;
-    time.milliseconds = milliseconds_;
-    return FormatTime(time, destination, size, pattern);
+    return FormatTime(Snapshot(), destination, size, pattern);
 }
 
 char* uTime::FormatTime(const platform::LocalTime& time, char* destination, int size,
                         const char* pattern) {
     if (destination == nullptr || size <= 0 || pattern == nullptr)
         return nullptr;
-    const std::size_t scratchSize = size > 10 ? static_cast<std::size_t>(size) + 1 : 10;
-    char* scratch = new (std::nothrow) char[scratchSize];
-    if (scratch == nullptr)
-        return nullptr;
-
     CopyCut(destination, size, pattern);
     char digits[16];
     if (std::strstr(destination, "%s") != nullptr) {
@@ -184,11 +192,22 @@ char* uTime::FormatTime(const platform::LocalTime& time, char* destination, int 
     calendar.tm_yday = DayOfYear(time.year, time.month, time.day);
     calendar.tm_isdst = 0;
 
-    std::memcpy(scratch, destination, std::strlen(destination) + 1);
+    // strftime reads the pattern from a copy, since it writes into the destination. The copy
+    // needs the pattern's length only: a short one stays on the stack.
+    const std::size_t patternSize = std::strlen(destination) + 1;
+    char shortScratch[kShortScratchSize];
+    std::unique_ptr<char[]> longScratch;
+    char* scratch = shortScratch;
+    if (patternSize > sizeof shortScratch) {
+        longScratch.reset(new (std::nothrow) char[patternSize]);
+        if (longScratch == nullptr)
+            return nullptr;
+        scratch = longScratch.get();
+    }
+    std::memcpy(scratch, destination, patternSize);
     // A result that does not fit leaves the array's contents undefined: keep it terminated.
     if (std::strftime(destination, static_cast<std::size_t>(size), scratch, &calendar) == 0)
         destination[0] = '\0';
-    delete[] scratch;
     return destination;
 }
 

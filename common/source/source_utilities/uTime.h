@@ -27,6 +27,10 @@ class uTime {
     uTime();
     virtual ~uTime();
 
+    // Takes a new snapshot as the constructor does and returns its fields. The guard that the
+    // caller holds already covers it: no lock is taken again.
+    static platform::LocalTime TakeSnapshot(const SnapshotGuard& held);
+
     // The current snapshot. Meaningless (0) until the first uTime has been constructed.
     static int GetYear();  // full year
     static int GetMonth(); // 1-12
@@ -38,6 +42,8 @@ class uTime {
     static int GetDayOfWeek(); // 0 for Sunday
     static int GetDayOfYear(); // 0 for 1 January
     static bool IsValid();
+    // All fields of the current snapshot, read at once.
+    static platform::LocalTime Snapshot();
 
     // Formats the current snapshot into the destination with a strftime pattern in which
     // "%s" also stands for the milliseconds as three digits and "%#s" for them without

@@ -1,6 +1,7 @@
 #include "../platform.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -37,6 +38,15 @@ bool HasEnded(const std::string& processDirectory) {
     return state == 'Z' || state == 'X';
 }
 
+// The calling thread's id, asked of the kernel once per thread: the locks read it on every
+// entry and exit, and a system call each time would cost more than the rest of the lock.
+// 0 means not asked yet; no thread has the id 0.
+thread_local std::uint32_t cachedThreadId = 0;
+
+// A forked child's only thread has an id of its own; the value cached in the parent
+// thread that forked is not it.
+const int forgetThreadIdInChild = ::pthread_atfork(nullptr, nullptr, [] { cachedThreadId = 0; });
+
 } // namespace
 
 std::uint32_t CurrentProcessId() {
@@ -44,7 +54,9 @@ std::uint32_t CurrentProcessId() {
 }
 
 std::uint32_t CurrentThreadId() {
-    return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+    if (cachedThreadId == 0)
+        cachedThreadId = static_cast<std::uint32_t>(::syscall(SYS_gettid));
+    return cachedThreadId;
 }
 
 ProcessListing FindProcess(std::uint32_t processId) {
