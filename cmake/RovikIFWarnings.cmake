@@ -1,7 +1,7 @@
 # Warning flags for the project's own targets (not for third-party code such as GoogleTest).
 add_library(rovikif_warnings INTERFACE)
 target_compile_options(rovikif_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
-                                                  -Wnon-virtual-dtor -Wformat -Wformat-security)
+                                                  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wformat -Wformat-security)
 if(ROVIKIF_WARNINGS_AS_ERRORS)
   target_compile_options(rovikif_warnings INTERFACE -Werror)
 endif()

@@ -4,6 +4,8 @@
 //   --set NAME=VALUE   --unset NAME      change this process's environment
 //   --set-from-file NAME=FILE            set NAME to the file's contents (any characters)
 //   --create PATH      CreateSystem(1, PATH)      --release      ReleaseSystem(1)
+//   --create-from-path PATH                       CreateSystemFromPath(1, PATH)
+//   --create-from-null CreateSystemFromPath(1, null)
 //   --update-map ID    UpdateOnMemoryMapChange(ID)
 //   --reset            ResetSystem(1)
 //   --mkdir PATH       create a directory (and its parents)    --remove PATH  remove a file
@@ -63,6 +65,11 @@ int main(int argc, char** argv) {
             Report("reset " + std::to_string(ResetSystem(1, &errorText)));
             continue;
         }
+        if (action == "--create-from-null") {
+            Report("create " +
+                   std::to_string(CreateSystemFromPath(1, nullptr, nullptr, nullptr, &errorText)));
+            continue;
+        }
         if (action == "--pid") {
             Report("pid " + std::to_string(platform::CurrentProcessId()));
             continue;
@@ -89,6 +96,9 @@ int main(int argc, char** argv) {
         } else if (action == "--create") {
             Report("create " +
                    std::to_string(CreateSystem(1, value, nullptr, nullptr, &errorText)));
+        } else if (action == "--create-from-path") {
+            Report("create " + std::to_string(CreateSystemFromPath(1, value.c_str(), nullptr,
+                                                                   nullptr, &errorText)));
         } else if (action == "--update-map") {
             Report("update-map " +
                    std::to_string(UpdateOnMemoryMapChange(std::stoi(value), &errorText)));
