@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 pkgconf
-    abi-dumper abi-compliance-checker)
+    abi-dumper abi-compliance-checker clang-14)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -13,6 +13,7 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
 [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
 command -v pkg-config >/dev/null || missing+=(pkgconf)
+command -v clang++-14 >/dev/null || missing+=(clang-14)
 command -v abi-dumper >/dev/null || missing+=(abi-dumper)
 command -v abi-compliance-checker >/dev/null || missing+=(abi-compliance-checker)
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
 
-read -r -a presets <<<"${ROVIKIF_PRESETS:-linux linux-asan windows}"
+read -r -a presets <<<"${ROVIKIF_PRESETS:-linux linux-asan linux-clang windows}"
 jobs=$(nproc 2>/dev/null || echo 2)
 passed=0
 failed=0

@@ -361,7 +361,7 @@ const std::string kSlotSymbols[] = {
 TEST(BinaryInterface, LibraryVirtualTableHoldsTheExportedMembersInOrder) {
     const RovikCpuInfo descriptor;
     const void* const* slots;
-    std::memcpy(&slots, &descriptor, sizeof slots);
+    std::memcpy(&slots, static_cast<const void*>(&descriptor), sizeof slots);
     // The table's symbol starts with the offset to the top and the type information.
     const auto* table = static_cast<const char*>(
         rovikif_test::LibraryExport("_ZTVN4Veko4Kalm5Rovik12RovikCpuInfoE"));
