@@ -24,6 +24,18 @@ void operator delete(void* memory) noexcept {
 void operator delete(void* memory, std::size_t) noexcept {
     operator delete(memory);
 }
+// The nothrow forms as well: left to the runtime (AddressSanitizer's, say), the platform
+// layer's new (std::nothrow) would take memory that the delete above hands to free().
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    operator delete(memory);
+}
 
 namespace rovikif_test {
 
