@@ -38,6 +38,15 @@ for preset in "${presets[@]}"; do
     summary+=("$preset: $((t - f)) passed, $f failed")
 done
 
+# The hosted CI workflow, linted (skipped when actionlint cannot be installed).
+echo "=== workflow lint"
+scripts/lint-workflows.sh
+case $? in
+0) passed=$((passed + 1)) && summary+=("workflow lint: passed") ;;
+3) summary+=("workflow lint: skipped") ;;
+*) failed=$((failed + 1)) && summary+=("workflow lint: failed") ;;
+esac
+
 # Leave no Wine server behind.
 for prefix in build/*/wineprefix; do
     [ -d "$prefix" ] && WINEPREFIX=$(pwd)/$prefix /usr/lib/wine/wineserver64 -k 2>/dev/null
