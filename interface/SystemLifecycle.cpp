@@ -1,5 +1,5 @@
-// CreateSystem and ReleaseSystem: a system's entity module is loaded into its registry
-// entry, handed the creation and, at the end, the release.
+// CreateSystem, CreateSystemFromPath and ReleaseSystem: a system's entity module is loaded
+// into its registry entry, handed the creation and, at the end, the release.
 #include "rovikif/rovikif.h"
 #include "rovikif/rovikif_entity.h"
 
@@ -39,17 +39,18 @@ class CreationAttempt {
     bool succeeded_ = false;
 };
 
-int CreateSystemUnguarded(const char* exportName, int systemId, const std::string& modulePath,
+// The creation behind both creation exports; modulePath is never null.
+int CreateSystemUnguarded(const char* exportName, int systemId, const char* modulePath,
                           void* hostData1, void* hostData2, char** errorText) {
     rovikif::SetErrorText(rovikif::kUnavailableMessage);
     *errorText = nullptr;
     CreationAttempt attempt(systemId);
     VEKO_KALM::uDll& entity = attempt.Entity();
 
-    if (!entity.FindAndLoad(modulePath.c_str(), -1)) {
+    if (!entity.FindAndLoad(modulePath, -1)) {
         *errorText = rovikif::ErrorText;
         TraceLine(VEKO_KALM::kTraceWarning, "RovikIF: Loading Rovik entity code %s failed",
-                  modulePath.c_str());
+                  modulePath);
         return kLibraryFailure;
     }
 
@@ -125,18 +126,30 @@ int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorTex
     return result < 0 ? result : systemId;
 }
 
+int CreateSystemGuarded(const char* exportName, int systemId, const char* modulePath,
+                        void* hostData1, void* hostData2, char** errorText) {
+    rovikif::RunTraceStartup();
+    return rovikif::GuardExport(exportName, errorText, kLibraryFailure, [&] {
+        return CreateSystemUnguarded(exportName, systemId, modulePath, hostData1, hostData2,
+                                     errorText);
+    });
+}
+
 } // namespace
 
 // Each export hands its own name to the boundary and to its calls into the module, for the
 // record of an error caught there.
 extern "C" ROVIKIF_API int CreateSystem(int systemId, const std::string& modulePath,
                                         void* hostData1, void* hostData2, char** errorText) {
-    rovikif::RunTraceStartup();
-    const char* const exportName = __func__;
-    return rovikif::GuardExport(exportName, errorText, kLibraryFailure, [&] {
-        return CreateSystemUnguarded(exportName, systemId, modulePath, hostData1, hostData2,
-                                     errorText);
-    });
+    return CreateSystemGuarded(__func__, systemId, modulePath.c_str(), hostData1, hostData2,
+                               errorText);
+}
+
+extern "C" ROVIKIF_API int CreateSystemFromPath(int systemId, const char* modulePath,
+                                                void* hostData1, void* hostData2,
+                                                char** errorText) {
+    return CreateSystemGuarded(__func__, systemId, modulePath != nullptr ? modulePath : "",
+                               hostData1, hostData2, errorText);
 }
 
 extern "C" ROVIKIF_API int ReleaseSystem(int systemId, char** errorText) {

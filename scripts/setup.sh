@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 pkgconf libcli11-dev
-          libedit-dev clang-14 libclang-rt-14-dev)
+          libedit-dev clang-14 libclang-rt-14-dev abi-dumper abi-compliance-checker)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -19,6 +19,8 @@ command -v pkg-config >/dev/null || missing+=(pkgconf)
 command -v clang++-14 >/dev/null || missing+=(clang-14)
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
     missing+=(libclang-rt-14-dev)
+command -v abi-dumper >/dev/null || missing+=(abi-dumper)
+command -v abi-compliance-checker >/dev/null || missing+=(abi-compliance-checker)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
 
-read -r -a presets <<<"${ROVIKIF_PRESETS:-linux linux-asan linux-fuzz windows}"
+read -r -a presets <<<"${ROVIKIF_PRESETS:-linux linux-asan linux-clang linux-fuzz windows}"
 jobs=$(nproc 2>/dev/null || echo 2)
 passed=0
 failed=0
@@ -37,6 +37,15 @@ for preset in "${presets[@]}"; do
     failed=$((failed + f))
     summary+=("$preset: $((t - f)) passed, $f failed")
 done
+
+# The hosted CI workflow, linted (skipped when actionlint cannot be installed).
+echo "=== workflow lint"
+scripts/lint-workflows.sh
+case $? in
+0) passed=$((passed + 1)) && summary+=("workflow lint: passed") ;;
+3) summary+=("workflow lint: skipped") ;;
+*) failed=$((failed + 1)) && summary+=("workflow lint: failed") ;;
+esac
 
 # Leave no Wine server behind.
 for prefix in build/*/wineprefix; do

@@ -1,33 +1,48 @@
 // The C interface of RovikIF for debugger hosts.
 //
-// A host names each target system by an integer id, creates it with CreateSystem from the
-// path of the system's entity module, and then calls the operations below; RovikIF passes
-// each one to the module's entry point of the same purpose. Every function takes, as its
-// last argument, the host's error-text out-parameter: null on return, the address of
-// RovikIF's own message text, the address of its release text, or a text the entity module
-// stored. The message text is written only by CreateSystem and reads the same until the
-// next CreateSystem; the release text, which only ReleaseSystem hands out, reads the same
-// until the next ReleaseSystem. No C++ exception leaves these functions: one raised inside
-// is written to the trace and answered as the function says, or else as a system without
-// a module is answered, with RovikIF's message text.
+// A host names each target system by an integer id, creates it with CreateSystem or
+// CreateSystemFromPath from the path of the system's entity module, and then calls the
+// operations below; RovikIF passes each one to the module's entry point of the same purpose.
+// Every function takes, as its last argument, the host's error-text out-parameter: null on
+// return, the address of RovikIF's own message text, the address of its release text, or a
+// text the entity module stored. The message text is written only by the two creation
+// functions and reads the same until the next creation; the release text, which only
+// ReleaseSystem hands out, reads the same until the next ReleaseSystem. No C++ exception
+// leaves these functions: one raised inside is written to the trace and answered as the
+// function says, or else as a system without a module is answered, with RovikIF's message
+// text.
 //
 // The functions are not thread-safe: call them from one thread at a time.
+//
+// CreateSystem takes a standard C++ string: a host that calls it must be built with the same
+// compiler and standard library as RovikIF. Every other function takes C types only, and
+// this header compiles as C without CreateSystem.
 #ifndef ROVIKIF_H
 #define ROVIKIF_H
 
 #include "rovikif/rovikif_export.h"
 
+#ifdef __cplusplus
 #include <string>
-
 extern "C" {
+#else
+#include <stdbool.h>
+#endif
 
 // Loads the entity module at modulePath for the system and calls its CreateSystem with the
 // id and the two host values. Returns 1 when the module cannot be loaded, has no
 // CreateSystem, or its CreateSystem raises a C++ exception (error text: RovikIF's message;
 // the module is unloaded again), otherwise the module's result; when the module reports an
 // error text, the module is unloaded again and the host sees RovikIF's message instead.
+#ifdef __cplusplus
 ROVIKIF_API int CreateSystem(int systemId, const std::string& modulePath, void* hostData1,
                              void* hostData2, char** errorText);
+#endif
+
+// CreateSystem with the path as a C text, for hosts of any language or compiler; a null
+// path answers as an empty one.
+ROVIKIF_API int CreateSystemFromPath(int systemId, const char* modulePath, void* hostData1,
+                                     void* hostData2, char** errorText);
 
 // Calls the module's ReleaseSystem, unloads the module and forgets the system. Returns 1
 // when no module is loaded for the system (error text: RovikIF's message), 0 when the
@@ -148,6 +163,8 @@ ROVIKIF_API int ResetSystem(int systemId, char** errorText);
 // trace line first. Not loaded: 0, RovikIF's message. Missing: 0.
 ROVIKIF_API int UpdateOnMemoryMapChange(int systemId, char** errorText);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif
 
 #endif // ROVIKIF_H

@@ -2,6 +2,7 @@
 // built, copied and queried through the members and the virtual table that the library
 // exports.
 #include "descriptor_fields.h"
+#include "library_export.h"
 #include "rovikif/RovikCpuInfo.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -341,6 +343,44 @@ TEST(BinaryInterface, VirtualTableOrder) {
     // Slots 3 and 4 hold the two forms of the virtual destructor.
     EXPECT_EQ(SlotOf(static_cast<LabelIntoStringFn>(&RovikCpuInfo::GetLabel)), 5);
     EXPECT_EQ(SlotProbe::CopySlot(), 6);
+}
+
+// The library's own virtual table, as its constructors install it: the exported table, its
+// slots holding the exported members in the order above.
+const std::string kStringType = "NSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE";
+const std::string kSlotSymbols[] = {
+    "_ZNK4Veko4Kalm5Rovik12RovikCpuInfo14GetProcessorIDEv",
+    "_ZNK4Veko4Kalm5Rovik12RovikCpuInfo7GetTypeEv",
+    "_ZNK4Veko4Kalm5Rovik12RovikCpuInfo8GetLabelEPcj",
+    "_ZN4Veko4Kalm5Rovik12RovikCpuInfoD1Ev", // complete-object destructor
+    "_ZN4Veko4Kalm5Rovik12RovikCpuInfoD0Ev", // deleting destructor
+    "_ZNK4Veko4Kalm5Rovik12RovikCpuInfo8GetLabelER" + kStringType,
+    "_ZN4Veko4Kalm5Rovik12RovikCpuInfo4CopyERKS2_",
+};
+
+TEST(BinaryInterface, LibraryVirtualTableHoldsTheExportedMembersInOrder) {
+    const RovikCpuInfo descriptor;
+    const void* const* slots;
+    std::memcpy(&slots, static_cast<const void*>(&descriptor), sizeof slots);
+    // The table's symbol starts with the offset to the top and the type information.
+    const auto* table = static_cast<const char*>(
+        rovikif_test::LibraryExport("_ZTVN4Veko4Kalm5Rovik12RovikCpuInfoE"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(reinterpret_cast<const char*>(slots), table + 2 * sizeof(void*));
+    for (std::size_t slot = 0; slot < std::size(kSlotSymbols); ++slot) {
+        const void* member = rovikif_test::LibraryExport(kSlotSymbols[slot]);
+        ASSERT_NE(member, nullptr) << kSlotSymbols[slot];
+        EXPECT_EQ(slots[slot], member) << "slot " << slot << ": " << kSlotSymbols[slot];
+    }
+}
+
+TEST(BinaryInterface, SizeAndAlignment) {
+    EXPECT_EQ(sizeof(CpuInfo), sizeof(void*));
+    EXPECT_EQ(alignof(CpuInfo), alignof(void*));
+    EXPECT_EQ(alignof(RovikCpuInfo), 8u);
+#if defined(__GLIBCXX__) && defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI
+    EXPECT_EQ(sizeof(RovikCpuInfo), 64u);
+#endif
 }
 
 TEST(BinaryInterface, FieldLayout) {

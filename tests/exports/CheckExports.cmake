@@ -1,11 +1,15 @@
 # Reads the export table of a built library and fails when an expected name is missing
 # or when the library exports a name that is neither expected nor of the exported class.
-#   cmake -DFORMAT=pe|elf -DTOOL=<objdump|nm> -DARTEFACT=<file> -DEXPECTED=<a;b;...>
+#   cmake -DFORMAT=pe|elf|dumpbin -DTOOL=<objdump|nm|dumpbin> -DARTEFACT=<file>
+#         -DEXPECTED=<a;b;...>
 #         [-DCLASS_PATTERN=<regex>] -P CheckExports.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(FORMAT STREQUAL "pe")
   execute_process(COMMAND ${TOOL} -p ${ARTEFACT} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+elseif(FORMAT STREQUAL "dumpbin")
+  execute_process(COMMAND ${TOOL} /nologo /exports ${ARTEFACT} OUTPUT_VARIABLE dump
+                  RESULT_VARIABLE rc)
 else()
   execute_process(COMMAND ${TOOL} -D --defined-only ${ARTEFACT} OUTPUT_VARIABLE dump
                   RESULT_VARIABLE rc)
@@ -25,6 +29,11 @@ foreach(line IN LISTS lines)
       list(APPEND exported "${CMAKE_MATCH_1}")
     elseif(in_names)
       set(in_names FALSE)
+    endif()
+  elseif(FORMAT STREQUAL "dumpbin")
+    # "    ordinal hint RVA      name", then one line per export.
+    if(line MATCHES "^ +[0-9]+ +[0-9A-F]+ +[0-9A-F]+ ([^ ]+)")
+      list(APPEND exported "${CMAKE_MATCH_1}")
     endif()
   elseif(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
     list(APPEND exported "${CMAKE_MATCH_1}")

@@ -13,6 +13,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 using rovikif_test::EntityModule;
 
@@ -35,6 +36,65 @@ long long AsArgument(const void* pointer) {
     return static_cast<long long>(reinterpret_cast<std::intptr_t>(pointer));
 }
 
+// ---- the two creation exports ------------------------------------------------------------
+
+// Every creation test runs through both creation exports: the path as a standard string and
+// as a C text.
+using CreateFn = int (*)(int systemId, const std::string& modulePath, void* hostData1,
+                         void* hostData2, char** errorText);
+
+struct CreationEntry {
+    const char* name;
+    CreateFn create;
+};
+
+std::ostream& operator<<(std::ostream& out, const CreationEntry& entry) {
+    return out << entry.name;
+}
+
+const CreationEntry kCreationEntries[] = {
+    {"CreateSystem",
+     [](int systemId, const std::string& modulePath, void* hostData1, void* hostData2,
+        char** errorText) {
+         return CreateSystem(systemId, modulePath, hostData1, hostData2, errorText);
+     }},
+    {"CreateSystemFromPath",
+     [](int systemId, const std::string& modulePath, void* hostData1, void* hostData2,
+        char** errorText) {
+         return CreateSystemFromPath(systemId, modulePath.c_str(), hostData1, hostData2, errorText);
+     }},
+};
+
+const CreationEntry& EntryOf(const CreationEntry& entry) {
+    return entry;
+}
+template <typename Case> const CreationEntry& EntryOf(const std::tuple<CreationEntry, Case>& p) {
+    return std::get<0>(p);
+}
+
+// A test whose parameter is a creation export, alone or with a case of its own.
+template <typename Param> class ThroughCreationExport : public testing::TestWithParam<Param> {
+  protected:
+    int Create(int systemId, const std::string& modulePath, void* hostData1, void* hostData2,
+               char** errorText) const {
+        return EntryOf(this->GetParam())
+            .create(systemId, modulePath, hostData1, hostData2, errorText);
+    }
+};
+
+std::string EntryName(const testing::TestParamInfo<CreationEntry>& param) {
+    return param.param.name;
+}
+
+// "<export>_<case>" for a test with cases of its own.
+template <typename Case>
+std::string EntryAndCaseName(const testing::TestParamInfo<std::tuple<CreationEntry, Case>>& param) {
+    return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+}
+
+class Creation : public ThroughCreationExport<CreationEntry> {};
+INSTANTIATE_TEST_SUITE_P(Exports, Creation, testing::ValuesIn(kCreationEntries), EntryName);
+
 TEST(ReleaseSystem, UnknownSystemHandsOutTheEmptyMessageText) {
     char* text = reinterpret_cast<char*>(1);
     EXPECT_EQ(ReleaseSystem(42, &text), 1);
@@ -44,12 +104,12 @@ TEST(ReleaseSystem, UnknownSystemHandsOutTheEmptyMessageText) {
     EXPECT_EQ(ReleaseSystem(42, &text), 1);
 }
 
-TEST(CreateSystem, PassesTheModuleItsArgumentsAndResult) {
+TEST_P(Creation, PassesTheModuleItsArgumentsAndResult) {
     EntityModule entity("entity_full");
     entity.SetResult("CreateSystem", 42);
     int host1 = 0, host2 = 0;
     char* text = reinterpret_cast<char*>(1);
-    EXPECT_EQ(CreateSystem(7, entity.Path(), &host1, &host2, &text), 42);
+    EXPECT_EQ(Create(7, entity.Path(), &host1, &host2, &text), 42);
     EXPECT_EQ(text, nullptr);
 
     const auto calls = entity.Calls();
@@ -62,27 +122,35 @@ TEST(CreateSystem, PassesTheModuleItsArgumentsAndResult) {
     EXPECT_EQ(LibraryErrorText(), kUnavailable);
 }
 
-TEST(CreateSystem, EmptyPathLoadsNothing) {
+TEST_P(Creation, EmptyPathLoadsNothing) {
     char* text = nullptr;
-    EXPECT_EQ(CreateSystem(1, "", nullptr, nullptr, &text), 1);
+    EXPECT_EQ(Create(1, "", nullptr, nullptr, &text), 1);
     ASSERT_EQ(text, LibraryErrorText());
     EXPECT_EQ(std::string(text), kUnavailable);
     EXPECT_EQ(std::strlen(text), 79u);
 }
 
-TEST(CreateSystem, ModuleThatCannotBeLoaded) {
+TEST(CreateSystemFromPath, NullPathAnswersAsAnEmptyOne) {
+    char* text = nullptr;
+    EXPECT_EQ(CreateSystemFromPath(1, nullptr, nullptr, nullptr, &text), 1);
+    ASSERT_EQ(text, LibraryErrorText());
+    EXPECT_EQ(std::string(text), kUnavailable);
+    EXPECT_EQ(ReleaseSystem(1, &text), 1);
+}
+
+TEST_P(Creation, ModuleThatCannotBeLoaded) {
     rovikif_test::TempDirectory directory;
     char* text = nullptr;
-    EXPECT_EQ(CreateSystem(1, directory.Join("missing.dll"), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(Create(1, directory.Join("missing.dll"), nullptr, nullptr, &text), 1);
     EXPECT_EQ(text, LibraryErrorText());
     EXPECT_EQ(std::string(text), kUnavailable);
     EXPECT_EQ(ReleaseSystem(1, &text), 1);
 }
 
-TEST(CreateSystem, ModuleWithoutCreateSystemIsUnloaded) {
+TEST_P(Creation, ModuleWithoutCreateSystemIsUnloaded) {
     EntityModule entity("entity_no_create");
     char* text = nullptr;
-    EXPECT_EQ(CreateSystem(3, entity.Path(), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(Create(3, entity.Path(), nullptr, nullptr, &text), 1);
     ASSERT_EQ(text, LibraryErrorText());
     EXPECT_EQ(std::string(text), kNoCreateSystem);
     EXPECT_EQ(std::strlen(text), 121u);
@@ -92,53 +160,53 @@ TEST(CreateSystem, ModuleWithoutCreateSystemIsUnloaded) {
 
     // The next creation starts the message afresh.
     EntityModule full("entity_full");
-    EXPECT_EQ(CreateSystem(4, full.Path(), nullptr, nullptr, &text), 0);
+    EXPECT_EQ(Create(4, full.Path(), nullptr, nullptr, &text), 0);
     EXPECT_EQ(LibraryErrorText(), kUnavailable);
 }
 
-TEST(CreateSystem, ModuleErrorTextIsReplacedAndTheModuleUnloaded) {
+TEST_P(Creation, ModuleErrorTextIsReplacedAndTheModuleUnloaded) {
     EntityModule entity("entity_full");
     entity.SetResult("CreateSystem", 7);
     entity.SetErrorText("CreateSystem", "entity refuses");
     char* text = nullptr;
-    EXPECT_EQ(CreateSystem(5, entity.Path(), nullptr, nullptr, &text), 7);
+    EXPECT_EQ(Create(5, entity.Path(), nullptr, nullptr, &text), 7);
     ASSERT_EQ(text, LibraryErrorText());
     EXPECT_EQ(std::string(text), kUnavailable);
     EXPECT_EQ(ReleaseSystem(5, &text), 1);
     EXPECT_EQ(entity.CallCount(), 1);
 }
 
-TEST(CreateSystem, SecondCreationReusesTheLoadedModule) {
+TEST_P(Creation, SecondCreationReusesTheLoadedModule) {
     EntityModule entity("entity_full");
     char* text = nullptr;
-    ASSERT_EQ(CreateSystem(6, entity.Path(), nullptr, nullptr, &text), 0);
+    ASSERT_EQ(Create(6, entity.Path(), nullptr, nullptr, &text), 0);
     entity.SetResult("CreateSystem", 11);
     // Another path: had it been loaded, its missing CreateSystem would answer 1.
     EntityModule other("entity_no_create");
-    EXPECT_EQ(CreateSystem(6, other.Path(), nullptr, nullptr, &text), 11);
+    EXPECT_EQ(Create(6, other.Path(), nullptr, nullptr, &text), 11);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(entity.CallCount(), 2);
 }
 
 // The module links the library, which exports a CreateSystem of its own (taking a path):
 // only the module's own exports count.
-TEST(CreateSystem, ModuleLinkingTheLibraryWithoutCreateSystem) {
+TEST_P(Creation, ModuleLinkingTheLibraryWithoutCreateSystem) {
     EntityModule entity("entity_linked_no_create");
     char* text = nullptr;
-    EXPECT_EQ(CreateSystem(30, entity.Path(), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(Create(30, entity.Path(), nullptr, nullptr, &text), 1);
     ASSERT_EQ(text, LibraryErrorText());
     EXPECT_EQ(std::string(text), kNoCreateSystem);
     EXPECT_EQ(ReleaseSystem(30, &text), 1);
 }
 
-TEST(CreateSystem, UnreadableWorkingDirectoryIsALibraryFailure) {
+TEST_P(Creation, UnreadableWorkingDirectoryIsALibraryFailure) {
     rovikif_test::TempDirectory directory;
     EntityModule entity("entity_full");
     rovikif_test::LongWorkingDirectory deep(directory.Path());
     if (!deep.Entered())
         GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
     char* text = nullptr;
-    EXPECT_EQ(CreateSystem(8, entity.Path(), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(Create(8, entity.Path(), nullptr, nullptr, &text), 1);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text), kUnavailable);
     EXPECT_EQ(entity.CallCount(), 0);
@@ -327,24 +395,6 @@ const std::string kReleaseFailed = "RovikIF: the entity module's ReleaseSystem f
 
 class ModuleThrows : public testing::TestWithParam<ThrowCase> {};
 
-TEST_P(ModuleThrows, FromCreateSystemAsAModuleThatCannotBeLoaded) {
-    EntityModule entity("entity_full");
-    entity.SetThrow("CreateSystem", GetParam().kind, GetParam().message.c_str());
-    entity.Mark();
-    char* text = nullptr;
-    EXPECT_EQ(CreateSystem(14, entity.Path(), nullptr, nullptr, &text), 1);
-    EXPECT_EQ(text, LibraryErrorText());
-    EXPECT_EQ(std::string(text), kUnavailable);
-    // Not created: later calls do not reach the module.
-    EXPECT_EQ(ResetSystem(14, &text), 1);
-    EXPECT_EQ(ReleaseSystem(14, &text), 1);
-    EXPECT_EQ(entity.CallCount(), 1);
-
-    entity.Release();
-    EntityModule reloaded("entity_full");
-    EXPECT_FALSE(reloaded.IsMarked());
-}
-
 TEST_P(ModuleThrows, FromReleaseSystemAsANegativeResult) {
     EntityModule entity("entity_full");
     char* text = nullptr;
@@ -367,6 +417,32 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ModuleThrows, testing::ValuesIn(kThrowCases),
                          [](const testing::TestParamInfo<ThrowCase>& param) {
                              return std::string(param.param.name);
                          });
+
+class CreationThrows : public ThroughCreationExport<std::tuple<CreationEntry, ThrowCase>> {};
+
+TEST_P(CreationThrows, AsAModuleThatCannotBeLoaded) {
+    const ThrowCase& thrown = std::get<1>(GetParam());
+    EntityModule entity("entity_full");
+    entity.SetThrow("CreateSystem", thrown.kind, thrown.message.c_str());
+    entity.Mark();
+    char* text = nullptr;
+    EXPECT_EQ(Create(14, entity.Path(), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(text, LibraryErrorText());
+    EXPECT_EQ(std::string(text), kUnavailable);
+    // Not created: later calls do not reach the module.
+    EXPECT_EQ(ResetSystem(14, &text), 1);
+    EXPECT_EQ(ReleaseSystem(14, &text), 1);
+    EXPECT_EQ(entity.CallCount(), 1);
+
+    entity.Release();
+    EntityModule reloaded("entity_full");
+    EXPECT_FALSE(reloaded.IsMarked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CreationThrows,
+                         testing::Combine(testing::ValuesIn(kCreationEntries),
+                                          testing::ValuesIn(kThrowCases)),
+                         EntryAndCaseName<ThrowCase>);
 
 // ---- what a failed creation leaves behind ------------------------------------------------
 
@@ -400,18 +476,21 @@ const CreationFailure kCreationFailures[] = {
     {"SecondCreationThrows", "entity_full", true, Throws, 1, kUnavailable},
 };
 
-class FailedCreation : public testing::TestWithParam<CreationFailure> {};
+class FailedCreation : public ThroughCreationExport<std::tuple<CreationEntry, CreationFailure>> {
+  protected:
+    const CreationFailure& Failure() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(FailedCreation, FreesTheModule) {
-    const CreationFailure& failure = GetParam();
+    const CreationFailure& failure = Failure();
     EntityModule entity(failure.variant);
     char* text = nullptr;
     if (failure.createdBefore) {
-        ASSERT_EQ(CreateSystem(16, entity.Path(), nullptr, nullptr, &text), 0);
+        ASSERT_EQ(Create(16, entity.Path(), nullptr, nullptr, &text), 0);
     }
     failure.setUp(entity);
     entity.Mark();
-    EXPECT_EQ(CreateSystem(16, entity.Path(), nullptr, nullptr, &text), failure.result);
+    EXPECT_EQ(Create(16, entity.Path(), nullptr, nullptr, &text), failure.result);
     EXPECT_EQ(text, LibraryErrorText());
     EXPECT_EQ(std::string(text), failure.errorText);
     EXPECT_EQ(ResetSystem(16, &text), 1);
@@ -428,16 +507,16 @@ TEST_P(FailedCreation, HoldsNoMemoryAfterwards) {
     if (!rovikif_test::kLibraryAllocationsCounted) {
         GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
     }
-    const CreationFailure& failure = GetParam();
+    const CreationFailure& failure = Failure();
     EntityModule entity(failure.variant);
     char* text = nullptr;
     for (int systemId : {17, 18}) {
         const long long before = rovikif_test::LiveAllocations();
         if (failure.createdBefore) {
-            ASSERT_EQ(CreateSystem(systemId, entity.Path(), nullptr, nullptr, &text), 0);
+            ASSERT_EQ(Create(systemId, entity.Path(), nullptr, nullptr, &text), 0);
         }
         failure.setUp(entity);
-        EXPECT_EQ(CreateSystem(systemId, entity.Path(), nullptr, nullptr, &text), failure.result);
+        EXPECT_EQ(Create(systemId, entity.Path(), nullptr, nullptr, &text), failure.result);
         if (systemId == 18) {
             EXPECT_EQ(rovikif_test::LiveAllocations(), before);
         }
@@ -447,25 +526,29 @@ TEST_P(FailedCreation, HoldsNoMemoryAfterwards) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FailedCreation, testing::ValuesIn(kCreationFailures),
-                         [](const testing::TestParamInfo<CreationFailure>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, FailedCreation,
+                         testing::Combine(testing::ValuesIn(kCreationEntries),
+                                          testing::ValuesIn(kCreationFailures)),
+                         EntryAndCaseName<CreationFailure>);
 
-TEST(FailedCreationHoldsNoMemory, ModuleThatCannotBeLoaded) {
+class FailedCreationHoldsNoMemory : public ThroughCreationExport<CreationEntry> {};
+INSTANTIATE_TEST_SUITE_P(Exports, FailedCreationHoldsNoMemory, testing::ValuesIn(kCreationEntries),
+                         EntryName);
+
+TEST_P(FailedCreationHoldsNoMemory, ModuleThatCannotBeLoaded) {
     if (!rovikif_test::kLibraryAllocationsCounted) {
         GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
     }
     rovikif_test::TempDirectory directory;
     const std::string missing = directory.Join("a-module-path-longer-than-a-short-string.dll");
     char* text = nullptr;
-    ASSERT_EQ(CreateSystem(19, missing, nullptr, nullptr, &text), 1);
+    ASSERT_EQ(Create(19, missing, nullptr, nullptr, &text), 1);
     const long long before = rovikif_test::LiveAllocations();
-    EXPECT_EQ(CreateSystem(20, missing, nullptr, nullptr, &text), 1);
+    EXPECT_EQ(Create(20, missing, nullptr, nullptr, &text), 1);
     EXPECT_EQ(rovikif_test::LiveAllocations(), before);
 }
 
-TEST(FailedCreationHoldsNoMemory, LibraryFailure) {
+TEST_P(FailedCreationHoldsNoMemory, LibraryFailure) {
     if (!rovikif_test::kLibraryAllocationsCounted) {
         GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
     }
@@ -475,9 +558,9 @@ TEST(FailedCreationHoldsNoMemory, LibraryFailure) {
     if (!deep.Entered())
         GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
     char* text = nullptr;
-    ASSERT_EQ(CreateSystem(21, entity.Path(), nullptr, nullptr, &text), 1);
+    ASSERT_EQ(Create(21, entity.Path(), nullptr, nullptr, &text), 1);
     const long long before = rovikif_test::LiveAllocations();
-    EXPECT_EQ(CreateSystem(22, entity.Path(), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(Create(22, entity.Path(), nullptr, nullptr, &text), 1);
     EXPECT_EQ(rovikif_test::LiveAllocations(), before);
 }
 

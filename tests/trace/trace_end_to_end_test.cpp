@@ -559,6 +559,25 @@ TEST_F(TraceEndToEnd, FailedCreationsAreTraced) {
                           "will not be available.\nGetProcAddress() failed for CreateSystem."});
 }
 
+// A null path is loaded as an empty one would be: the loader is asked for "".
+TEST_F(TraceEndToEnd, NullPathIsLoadedAsAnEmptyOne) {
+    Scenario scenario;
+    const HostRun run = scenario.Set("VEKO_TRACE_LOGGING", "1").Add({"--create-from-null"}).Run();
+    ASSERT_EQ(run.answers, std::vector<std::string>{"create 1"});
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    std::vector<std::string> requests;
+    std::vector<std::string> warnings;
+    for (const Record& record : ReadRecords(files[0])) {
+        if (StartsWith(record.message, "uDll:  request to load "))
+            requests.push_back(record.message);
+        if (record.categories == " W   ")
+            warnings.push_back(record.message);
+    }
+    EXPECT_EQ(requests, std::vector<std::string>{"uDll:  request to load \"\" in mode -1"});
+    EXPECT_EQ(warnings, std::vector<std::string>{"RovikIF: Loading Rovik entity code  failed"});
+}
+
 // ---- errors caught at an export's boundary ----------------------------------------------
 
 struct BoundaryCase {
@@ -583,6 +602,10 @@ const BoundaryCase kBoundaryCases[] = {
      {"--hold", "entity_full", "--throw", "CreateSystem", "--create", "ENTITY"},
      {"create 1"},
      {"RovikIF: CreateSystem() failed: entity broke in CreateSystem"}},
+    {"CreateSystemFromPathThrows",
+     {"--hold", "entity_full", "--throw", "CreateSystem", "--create-from-path", "ENTITY"},
+     {"create 1"},
+     {"RovikIF: CreateSystemFromPath() failed: entity broke in CreateSystem"}},
     {"CreateSystemThrowsNoStandardError",
      {"--hold", "entity_full", "--throw-other", "CreateSystem", "--create", "ENTITY"},
      {"create 1"},

@@ -5,6 +5,8 @@
 //   --set-from-file NAME=FILE            set NAME to the file's contents (any characters)
 //   --create PATH      CreateSystem(1, PATH)      --release      ReleaseSystem(1)
 //   --create-from NAME CreateSystem(1, the variable's value)
+//   --create-from-path PATH                       CreateSystemFromPath(1, PATH)
+//   --create-from-null CreateSystemFromPath(1, null)
 //   --update-map ID    UpdateOnMemoryMapChange(ID)
 //   --update-map-times N   UpdateOnMemoryMapChange(1) N times; reports how many answered 0
 //   --reset            ResetSystem(1)
@@ -71,6 +73,11 @@ int main(int argc, char** argv) {
             Report("reset " + std::to_string(ResetSystem(1, &errorText)));
             continue;
         }
+        if (action == "--create-from-null") {
+            Report("create " +
+                   std::to_string(CreateSystemFromPath(1, nullptr, nullptr, nullptr, &errorText)));
+            continue;
+        }
         if (action == "--pid") {
             Report("pid " + std::to_string(platform::CurrentProcessId()));
             continue;
@@ -100,6 +107,9 @@ int main(int argc, char** argv) {
         } else if (action == "--create-from") {
             Report("create " +
                    std::to_string(CreateSystem(1, Variable(value), nullptr, nullptr, &errorText)));
+        } else if (action == "--create-from-path") {
+            Report("create " + std::to_string(CreateSystemFromPath(1, value.c_str(), nullptr,
+                                                                   nullptr, &errorText)));
         } else if (action == "--update-map") {
             Report("update-map " +
                    std::to_string(UpdateOnMemoryMapChange(std::stoi(value), &errorText)));

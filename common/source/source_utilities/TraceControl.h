@@ -2,6 +2,8 @@
 // of the library goes.
 #pragma once
 
+#include "CompilerMacros.h"
+
 #include <cstdarg>
 #include <map>
 #include <string>
@@ -49,16 +51,16 @@ class TraceControl {
 // Writes one record on the logger, or nothing when the logger is null, switched off, or
 // the category is 0.
 void TraceMessage(uLogger* logger, int category, int detail, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    ROVIKIF_PRINTF_FORMAT(4, 5);
 void VTraceMessage(uLogger* logger, int category, int detail, const char* format,
                    std::va_list arguments);
 
 // The callers' pattern: writes the record on the current logger when the control's level
 // is at least the threshold.
 void TraceAtLevel(int threshold, int category, int detail, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    ROVIKIF_PRINTF_FORMAT(4, 5);
 
 // An ordinary line: written from level 1 on, with the time of day.
-void TraceLine(int category, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void TraceLine(int category, const char* format, ...) ROVIKIF_PRINTF_FORMAT(2, 3);
 
 } // namespace VEKO_KALM

@@ -2,6 +2,7 @@
 // of every occurrence of a text, and splitting at the first occurrence of a delimiter.
 #pragma once
 
+#include "CompilerMacros.h"
 #include "source_utilities_error.h"
 
 #include <cstdarg>
@@ -22,7 +23,7 @@ class uString {
 // printf into a buffer that the caller has sized for the longest possible text. Returns the
 // number of characters written without the terminator, or -1 for a formatting error (and
 // for a null buffer or format, which write nothing).
-int FormatIntoBuffer(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int FormatIntoBuffer(char* buffer, const char* format, ...) ROVIKIF_PRINTF_FORMAT(2, 3);
 int VFormatIntoBuffer(char* buffer, const char* format, std::va_list arguments);
 
 // printf into a buffer of the given size: the text is cut so that it and its terminator fit,
@@ -30,7 +31,7 @@ int VFormatIntoBuffer(char* buffer, const char* format, std::va_list arguments);
 // the length of the whole text before any cut, so a result of size or more means it was cut;
 // -1 for a formatting error, a null buffer or format, or a size of 0.
 int FormatIntoBoundedBuffer(char* buffer, std::size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+    ROVIKIF_PRINTF_FORMAT(3, 4);
 int VFormatIntoBoundedBuffer(char* buffer, std::size_t size, const char* format,
                              std::va_list arguments);
 
