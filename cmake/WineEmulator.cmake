@@ -13,6 +13,14 @@ if(NOT ROVIKIF_WINE64 OR NOT ROVIKIF_WINESERVER)
   return()
 endif()
 
+# Without its preloader Wine cannot keep its fixed addresses free, and a program dies at
+# start now and then ("failed to map the shared user data").
+get_filename_component(ROVIKIF_WINE_DIR ${ROVIKIF_WINE64} DIRECTORY)
+if(NOT EXISTS ${ROVIKIF_WINE_DIR}/wine64-preloader)
+  message(WARNING "${ROVIKIF_WINE_DIR}/wine64-preloader not found: the Windows tests fail "
+                  "by chance (install wine64-preloader)")
+endif()
+
 set(ROVIKIF_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

@@ -2,8 +2,12 @@
 # Installs what the build and the tests need on a Debian machine, when it is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 pkgconf libcli11-dev
-          libedit-dev clang-14 libclang-rt-14-dev abi-dumper abi-compliance-checker)
+# wine64-preloader reserves the fixed addresses Wine needs before anything else is mapped:
+# without it the randomised heap of the loader lands on the shared user data now and then
+# and the program dies at start ("failed to map the shared user data").
+packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 wine64-preloader
+          pkgconf libcli11-dev libedit-dev clang-14 libclang-rt-14-dev abi-dumper
+          abi-compliance-checker)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -12,6 +16,7 @@ command -v g++ >/dev/null || missing+=(g++)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
 [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+[ -x /usr/lib/wine/wine64-preloader ] || missing+=(wine64-preloader)
 command -v pkg-config >/dev/null || missing+=(pkgconf)
 [ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
 [ -f /usr/include/histedit.h ] || missing+=(libedit-dev)

@@ -12,6 +12,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 passed=0
 failed=0
 summary=()
+failed_tests=()
 
 for preset in "${presets[@]}"; do
     echo "=== $preset"
@@ -24,6 +25,11 @@ for preset in "${presets[@]}"; do
     log=$(mktemp)
     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+    # ctest lists each failed test as "<tab>N - name (Failed)" below "The following tests
+    # FAILED:".
+    while IFS= read -r name; do
+        failed_tests+=("$preset: $name")
+    done < <(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/s/^[[:space:]]\+[0-9]\+ - //p' "$log")
     rm -f "$log"
     if [ -z "$line" ]; then
         echo "=== $preset: ctest gave no result"
@@ -53,5 +59,9 @@ for prefix in build/*/wineprefix; do
 done
 
 printf '%s\n' "${summary[@]}"
+if [ ${#failed_tests[@]} -gt 0 ]; then
+    echo "Failed tests:"
+    printf '    %s\n' "${failed_tests[@]}"
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

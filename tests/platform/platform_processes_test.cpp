@@ -79,26 +79,21 @@ TEST(PlatformProcesses, ChildIsListedWhileItRunsAndNotAfter) {
     rovikif_test::TempDirectory directory;
     const std::string pidFile = directory.Join("child.pid");
     const std::string releaseFile = directory.Join("release");
-    int status = -1;
-    std::thread runner([&] {
-        status = rovikif_test::RunCommand("\"" + rovikif_test::ProgramPath("platform_child") +
-                                          "\" wait \"" + pidFile + "\" \"" + releaseFile + "\"");
-    });
+    rovikif_test::ChildProcess child(rovikif_test::ProgramPath("platform_child"),
+                                     {"wait", pidFile, releaseFile});
+    ASSERT_NE(child.Id(), 0u);
 
     std::string pidText;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((pidText = rovikif_test::ReadFile(pidFile)).empty() &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::uint32_t child =
-        static_cast<std::uint32_t>(std::stoul(pidText.empty() ? "0" : pidText));
-    EXPECT_NE(child, 0u);
-    EXPECT_EQ(platform::FindProcess(child), platform::ProcessListing::Listed);
+    EXPECT_EQ(pidText, std::to_string(child.Id()));
+    EXPECT_EQ(platform::FindProcess(child.Id()), platform::ProcessListing::Listed);
 
     rovikif_test::WriteFile(releaseFile, "go");
-    runner.join();
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(platform::FindProcess(child), platform::ProcessListing::NotListed);
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(platform::FindProcess(child.Id()), platform::ProcessListing::NotListed);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "test_paths.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +12,16 @@
 #include <sstream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace fs = std::filesystem;
@@ -146,5 +154,86 @@ int RunCommand(const std::string& commandLine) {
     return std::system(commandLine.c_str());
 #endif
 }
+
+#ifdef _WIN32
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    std::string commandLine = "\"" + program + "\"";
+    for (const std::string& argument : arguments)
+        commandLine += " \"" + argument + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION created{};
+    if (!::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &created)) {
+        ended_ = true;
+        return;
+    }
+    ::CloseHandle(created.hThread);
+    process_ = created.hProcess;
+    id_ = created.dwProcessId;
+}
+
+ChildProcess::~ChildProcess() {
+    if (process_ == nullptr)
+        return;
+    if (!ended_)
+        ::TerminateProcess(process_, 1);
+    ::CloseHandle(process_);
+}
+
+int ChildProcess::Wait() {
+    if (!ended_) {
+        ::WaitForSingleObject(process_, INFINITE);
+        DWORD code = 0;
+        if (::GetExitCodeProcess(process_, &code))
+            exitCode_ = static_cast<int>(code);
+        ended_ = true;
+    }
+    return exitCode_;
+}
+
+#else
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        ended_ = true;
+        return;
+    }
+    id_ = static_cast<std::uint32_t>(child);
+}
+
+ChildProcess::~ChildProcess() {
+    if (id_ == 0)
+        return;
+    if (!ended_)
+        ::kill(static_cast<pid_t>(id_), SIGKILL);
+    int ignored = 0;
+    ::waitpid(static_cast<pid_t>(id_), &ignored, 0);
+}
+
+int ChildProcess::Wait() {
+    if (!ended_) {
+        // WNOWAIT leaves the child a zombie, which keeps its id.
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(id_), &info, WEXITED | WNOWAIT) != 0) {
+            if (errno != EINTR)
+                return exitCode_;
+        }
+        if (info.si_code == CLD_EXITED)
+            exitCode_ = info.si_status;
+        ended_ = true;
+    }
+    return exitCode_;
+}
+
+#endif
 
 } // namespace rovikif_test

@@ -2,7 +2,9 @@
 // notation, temporary directories, and child processes.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rovikif_test {
 
@@ -65,5 +67,31 @@ bool LimitFileSize(unsigned long long bytes);
 // Runs a command line through the system's command interpreter and waits for it; returns
 // its exit status as std::system gives it.
 int RunCommand(const std::string& commandLine);
+
+// A program started directly (no command interpreter) whose process id stays reserved until
+// the object goes, after the program has ended too: Windows keeps an id while a handle on
+// the process is open, POSIX while the child is not reaped. Ids are reused, under Wine
+// within seconds, so a test that looks up an ended child by its id needs this. The
+// destructor ends a child that still runs.
+class ChildProcess {
+  public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    std::uint32_t Id() const { return id_; }
+    // Waits for the program to end and returns its exit code (-1 if it did not start or
+    // ended by a signal); the id stays reserved.
+    int Wait();
+
+  private:
+    std::uint32_t id_ = 0;
+    bool ended_ = false;
+    int exitCode_ = -1;
+#ifdef _WIN32
+    void* process_ = nullptr;
+#endif
+};
 
 } // namespace rovikif_test

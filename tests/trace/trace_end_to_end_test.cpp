@@ -330,11 +330,12 @@ TEST_F(TraceEndToEnd, RunningDebugClientKeepsItsNotation) {
 }
 
 TEST_F(TraceEndToEnd, DebugClientThatIsGoneIsReplaced) {
-    Scenario first;
-    const HostRun ended = first.Run();
-    ASSERT_NE(ended.pid, 0u);
+    // A host that has ended, its id kept from other processes while the test runs.
+    rovikif_test::ChildProcess ended(rovikif_test::ProgramPath("trace_host"), {});
+    ASSERT_EQ(ended.Wait(), 0);
+    ASSERT_NE(ended.Id(), 0u);
 
-    for (const std::string& gone : {std::to_string(ended.pid), std::string("abc")}) {
+    for (const std::string& gone : {std::to_string(ended.Id()), std::string("abc")}) {
         Scenario scenario;
         scenario.Set("VEKO_TRACE_DEBUGCLIENT_PID", gone).Set("VEKO_TRACE_LOGGING", "1");
         const HostRun run =

@@ -174,9 +174,9 @@ TEST(Processes, EndedChildIsNotRunning) {
     const std::string releaseFile = directory.Join("release");
     // Released before it starts: the child writes its id and ends at once.
     rovikif_test::WriteFile(releaseFile, "go");
-    ASSERT_EQ(rovikif_test::RunCommand("\"" + rovikif_test::ProgramPath("platform_child") +
-                                       "\" wait \"" + pidFile + "\" \"" + releaseFile + "\""),
-              0);
+    rovikif_test::ChildProcess ended(rovikif_test::ProgramPath("platform_child"),
+                                     {"wait", pidFile, releaseFile});
+    ASSERT_EQ(ended.Wait(), 0);
     const std::string pidText = rovikif_test::ReadFile(pidFile);
     ASSERT_FALSE(pidText.empty());
     const std::uint64_t child = std::stoull(pidText);
