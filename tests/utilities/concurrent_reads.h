@@ -1,5 +1,5 @@
 // Many threads reading environment variables at once, each checking that its own results
-// are never overwritten by the others. Shared by the unit test and the ThreadSanitizer run.
+// are never overwritten by the others. The linux-tsan preset runs it under ThreadSanitizer.
 #pragma once
 
 #include "Environment.h"
