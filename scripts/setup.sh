@@ -2,7 +2,7 @@
 # Installs what the build and the tests need on a Debian machine, when it is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 pkgconf)
+packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 pkgconf valgrind)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -12,6 +12,7 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
 [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
 command -v pkg-config >/dev/null || missing+=(pkgconf)
+command -v valgrind >/dev/null || missing+=(valgrind)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
