@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests every target: the Linux
-# library, the Linux library under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# Windows DLL under Wine. The last line is "N passed, N failed" over all of them.
-# ROVIKIF_PRESETS="linux windows" limits the run to some targets.
+# library, the Linux library under ThreadSanitizer and under AddressSanitizer and
+# UndefinedBehaviorSanitizer, built with clang, the fuzz targets' smoke runs, and the Windows
+# DLL under Wine; then the Linux suite once more under valgrind memcheck, on the linux build,
+# and the lint of the hosted CI workflow. The last line is "N passed, N failed" over all.
+# ROVIKIF_PRESETS="linux windows" limits the run to some targets (memcheck comes with linux);
+# ROVIKIF_MEMCHECK=0 leaves memcheck out.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
 
-read -r -a presets <<<"${ROVIKIF_PRESETS:-linux linux-asan linux-clang linux-fuzz windows}"
+read -r -a presets <<<"${ROVIKIF_PRESETS:-linux linux-tsan linux-asan linux-clang linux-fuzz windows}"
 jobs=$(nproc 2>/dev/null || echo 2)
 passed=0
 failed=0
@@ -43,6 +46,42 @@ for preset in "${presets[@]}"; do
     failed=$((failed + f))
     summary+=("$preset: $((t - f)) passed, $f failed")
 done
+
+# ---- valgrind memcheck over the linux build ------------------------------------------------
+# ctest -T memcheck through tests/valgrind.sh, with the options of tests/CMakeLists.txt: an
+# error or a definite or possible leak, in the test or a process it starts, fails the test.
+# Tests labelled no_memcheck stay out (their CMake says why).
+if [[ " ${presets[*]} " == *" linux "* ]] && [ "${ROVIKIF_MEMCHECK:-1}" != 0 ]; then
+    echo "=== linux memcheck"
+    line=""
+    if cmake --build --preset linux >/dev/null; then
+        rm -f build/linux/Testing/Temporary/MemoryChecker.*.log
+        log=$(mktemp)
+        ctest --test-dir build/linux -T memcheck -LE no_memcheck -j "$jobs" --timeout 600 \
+            --output-on-failure 2>&1 | tee "$log"
+        line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+        while IFS= read -r name; do
+            failed_tests+=("linux memcheck: $name")
+        done < <(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/s/^[[:space:]]\+[0-9]\+ - //p' "$log")
+        rm -f "$log"
+        # The valgrind logs of the tests with errors.
+        reports=build/linux/Testing/Temporary
+        for report in $(grep -l "ERROR SUMMARY: [1-9]" "$reports"/MemoryChecker.*.log); do
+            echo "--- $report" && cat "$report"
+        done
+    fi
+    if [ -z "$line" ]; then
+        echo "=== linux memcheck: no result"
+        failed=$((failed + 1))
+        summary+=("linux memcheck: no result")
+    else
+        f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+        t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+        passed=$((passed + t - f))
+        failed=$((failed + f))
+        summary+=("linux memcheck: $((t - f)) passed, $f failed")
+    fi
+fi
 
 # The hosted CI workflow, linted (skipped when actionlint cannot be installed).
 echo "=== workflow lint"

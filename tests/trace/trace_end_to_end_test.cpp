@@ -230,6 +230,12 @@ struct LevelCase {
     bool functionEntryLine;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* out) {
+    *out << c.name << ": " << testing::PrintToString(c.level) << " file " << c.fileWritten
+         << " output " << c.standardOutputEcho << " debugger " << c.debuggerEcho << " entry line "
+         << c.functionEntryLine;
+}
+
 class TraceLevel : public TraceEndToEnd, public testing::WithParamInterface<LevelCase> {};
 
 TEST_P(TraceLevel, RecordsReachTheOutputsOfTheLevel) {

@@ -66,7 +66,7 @@ TEST(EnvironmentVariables, ReadOnOneThreadLeavesAnotherThreadsTextAlone) {
 }
 
 TEST(EnvironmentVariables, ManyThreadsReadAtOnce) {
-    EXPECT_EQ(rovikif_test::RunConcurrentReads(16, 200), 0);
+    EXPECT_EQ(rovikif_test::RunConcurrentReads(64, 200), 0);
 }
 
 TEST(EnvironmentVariables, ReadsHoldWhileOtherThreadsWrite) {

@@ -94,6 +94,12 @@ struct AppendCase {
     const char* expected;
 };
 
+void PrintTo(const AppendCase& c, std::ostream* out) {
+    *out << c.label << ": " << c.value << " flags " << c.flags << " precision " << c.precision
+         << " width " << c.width << " fill " << testing::PrintToString(c.fill) << " gives "
+         << testing::PrintToString(c.expected);
+}
+
 class AppendNumberText : public testing::TestWithParam<AppendCase> {};
 
 TEST_P(AppendNumberText, AppendsOneWord) {

@@ -151,6 +151,12 @@ struct LevelCase {
     int controlLevel;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* out) {
+    *out << c.label << ": " << testing::PrintToString(c.text) << " enabled " << c.enabled
+         << " console " << c.echoToConsole << " debugger " << c.echoToDebugger << " level "
+         << c.controlLevel;
+}
+
 class LevelTable : public ConfigureTraceTest, public testing::WithParamInterface<LevelCase> {};
 
 TEST_P(LevelTable, SetsTheLoggersOutputsAndTheControlLevel) {
@@ -263,6 +269,11 @@ struct BareNameCase {
     std::string queried;
 };
 
+void PrintTo(const BareNameCase& c, std::ostream* out) {
+    *out << c.label << ": variable " << testing::PrintToString(c.directoryVariable) << " queried "
+         << testing::PrintToString(c.queried);
+}
+
 class BareFileName : public ConfigureTraceTest, public testing::WithParamInterface<BareNameCase> {};
 
 TEST_P(BareFileName, IsThePathWithoutADirectoryValue) {
@@ -290,6 +301,11 @@ struct FreeSpaceCase {
     const char* freeBytes; // the scripted answer; null: plenty
     bool accepted;
 };
+
+void PrintTo(const FreeSpaceCase& c, std::ostream* out) {
+    *out << c.label << ": free " << testing::PrintToString(c.freeBytes) << " accepted "
+         << c.accepted;
+}
 
 class FreeSpace : public ConfigureTraceTest, public testing::WithParamInterface<FreeSpaceCase> {};
 
@@ -403,6 +419,11 @@ struct NullArgumentCase {
     const char* levelVariable;
 };
 
+void PrintTo(const NullArgumentCase& c, std::ostream* out) {
+    *out << c.label << ": file " << testing::PrintToString(c.fileName) << " level variable "
+         << testing::PrintToString(c.levelVariable);
+}
+
 class NullArgument : public ConfigureTraceTest,
                      public testing::WithParamInterface<NullArgumentCase> {};
 
@@ -451,6 +472,10 @@ struct LevelTextCase {
     const char* text;
     int level;
 };
+
+void PrintTo(const LevelTextCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.text) << " level " << c.level;
+}
 
 class LevelText : public testing::TestWithParam<LevelTextCase> {};
 

@@ -142,6 +142,10 @@ struct DirectoryCase {
     const char* relative; // below the profile, in the platform's notation
 };
 
+void PrintTo(const DirectoryCase& c, std::ostream* out) {
+    *out << c.label << ": " << testing::PrintToString(c.relative);
+}
+
 class TraceDirectory : public testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(TraceDirectory, IsCreatedWithItsParentsUnderTheProfile) {

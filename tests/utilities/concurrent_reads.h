@@ -1,6 +1,6 @@
 // Many threads reading environment variables at once, each checking that its own results
 // are never overwritten by the others, and the same while other threads change the
-// environment. Shared by the unit test and the ThreadSanitizer run.
+// environment. The linux-tsan preset runs it under ThreadSanitizer.
 #pragma once
 
 #include "Environment.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,6 +72,10 @@ struct CategoryCase {
     const char* prefix;
 };
 
+void PrintTo(const CategoryCase& c, std::ostream* out) {
+    *out << "category " << c.category << " prefix " << testing::PrintToString(c.prefix);
+}
+
 class RecordCategory : public LogFile, public testing::WithParamInterface<CategoryCase> {};
 
 TEST_P(RecordCategory, ShowsTheLettersOfItsBits) {
@@ -102,6 +106,10 @@ struct DetailCase {
     int detail;
     const char* shape;
 };
+
+void PrintTo(const DetailCase& c, std::ostream* out) {
+    *out << "detail " << c.detail << " shape " << testing::PrintToString(c.shape);
+}
 
 class RecordDetail : public LogFile, public testing::WithParamInterface<DetailCase> {};
 
@@ -289,6 +297,11 @@ struct EchoCase {
     bool debugger;
 };
 
+void PrintTo(const EchoCase& c, std::ostream* out) {
+    *out << "flags " << testing::PrintToString(c.flags) << " console " << c.console << " debugger "
+         << c.debugger;
+}
+
 class RecordEcho : public testing::TestWithParam<EchoCase> {};
 
 TEST_P(RecordEcho, ReachesTheStreamsOfItsFlagsFlushed) {
@@ -379,18 +392,22 @@ TEST_F(LogFile, OutputsComeInTheOrderFileConsoleDebugger) {
 
 // ---- many threads on one logger ----------------------------------------------------------
 
-TEST_F(LogFile, RecordsOfManyThreadsAreWholeAndComplete) {
-    constexpr int kThreads = 8;
-    constexpr int kRecords = 400;
+TEST_F(LogFile, RecordsOfManyThreadsAreWholeCompleteAndInOrder) {
+    constexpr int kThreads = 16;
+    constexpr int kRecords = 1000;
     const std::string filler(120, '.');
     {
         uLogger logger(Path().c_str(), false);
+        std::atomic<bool> start{false};
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&, t] {
+                while (!start.load())
+                    std::this_thread::yield();
                 for (int r = 0; r < kRecords; ++r)
                     TraceMessage(&logger, 1, 2, "thread %d record %d %s end", t, r, filler.c_str());
             });
+        start = true;
         for (std::thread& thread : threads)
             thread.join();
     }
@@ -398,7 +415,7 @@ TEST_F(LogFile, RecordsOfManyThreadsAreWholeAndComplete) {
     const std::regex line("M     \\d\\d:\\d\\d:\\d\\d:\\d{3} \\| thread (\\d+) record (\\d+) " +
                           filler + " end");
     std::istringstream file(ReadFile(Path()));
-    std::set<std::pair<int, int>> seen;
+    std::vector<int> next(kThreads, 0); // each thread's next record number
     int lines = 0;
     for (std::string text; std::getline(file, text); ++lines) {
 #ifdef _WIN32
@@ -408,10 +425,13 @@ TEST_F(LogFile, RecordsOfManyThreadsAreWholeAndComplete) {
 #endif
         std::smatch match;
         ASSERT_TRUE(std::regex_match(text, match, line)) << "line " << lines << ": " << text;
-        seen.emplace(std::stoi(match[1]), std::stoi(match[2]));
+        const int thread = std::stoi(match[1]);
+        ASSERT_LT(thread, kThreads) << text;
+        ASSERT_EQ(std::stoi(match[2]), next[thread]) << "line " << lines;
+        ++next[thread];
     }
     EXPECT_EQ(lines, kThreads * kRecords);
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kRecords));
+    EXPECT_EQ(next, std::vector<int>(kThreads, kRecords));
 }
 
 } // namespace

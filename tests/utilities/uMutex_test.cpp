@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 using VEKO_KALM::uMutex;
 
@@ -58,6 +60,41 @@ TEST(uMutex, AnotherThreadCannotUnlockTheHoldersLock) {
     EXPECT_EQ(mutex.GetLockCount(), 1);
     EXPECT_EQ(mutex.GetOwnerThread(), ThisThread());
     EXPECT_TRUE(mutex.Unlock());
+}
+
+// Threads take the lock twice over, and meanwhile the others try to release it. The plain
+// counter it guards comes out exact, and under ThreadSanitizer no access to it races.
+TEST(uMutex, ContendedLockGivesEachThreadItsTurnAlone) {
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 2000;
+    uMutex mutex;
+    long counter = 0;
+    std::atomic<int> wrongState{0};
+    std::atomic<bool> start{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            while (!start.load())
+                std::this_thread::yield();
+            for (int round = 0; round < kRounds; ++round) {
+                if (mutex.Unlock())
+                    ++wrongState;
+                mutex.Lock();
+                mutex.Lock();
+                if (mutex.GetOwnerThread() != ThisThread() || mutex.GetLockCount() != 2)
+                    ++wrongState;
+                ++counter;
+                mutex.Unlock();
+                mutex.Unlock();
+            }
+        });
+    start = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+    EXPECT_EQ(wrongState.load(), 0);
+    EXPECT_EQ(mutex.GetLockCount(), 0);
+    EXPECT_EQ(mutex.GetOwnerThread(), 0u);
 }
 
 } // namespace

@@ -146,6 +146,12 @@ struct SplitCase {
     int count;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.text) << " at " << testing::PrintToString(c.delimiter)
+         << " gives " << testing::PrintToString(c.first) << ", " << testing::PrintToString(c.rest)
+         << " count " << c.count;
+}
+
 class SplitFirstText : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitFirstText, SplitsAtTheFirstOccurrence) {

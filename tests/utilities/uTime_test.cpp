@@ -156,6 +156,12 @@ struct ReplaceCase {
     const char* expected;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.text) << " capacity " << c.capacity << ' '
+         << testing::PrintToString(c.pattern) << " -> " << testing::PrintToString(c.replacement)
+         << " count " << c.count << " gives " << testing::PrintToString(c.expected);
+}
+
 class ReplaceAll : public testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(ReplaceAll, ReplacesEveryOccurrenceOrNothing) {
