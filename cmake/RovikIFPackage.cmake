@@ -17,19 +17,22 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 
-# The binaries to split, as the install rules place them.
-if(WIN32)
-  set(library_dir ${CMAKE_INSTALL_BINDIR})
-else()
-  set(library_dir ${CMAKE_INSTALL_LIBDIR})
-endif()
-set(CPACK_ROVIKIF_BINARIES ${PROJECT_BINARY_DIR}/RovikIFPackageBinaries.txt)
-file(GENERATE OUTPUT ${CPACK_ROVIKIF_BINARIES}
-  CONTENT "${library_dir}/$<TARGET_FILE_NAME:RovikIF>
+# The binaries to split, as the install rules place them; a toolchain without objcopy
+# (Microsoft's, whose debug information is in PDB files) archives them as built.
+if(CMAKE_OBJCOPY)
+  if(WIN32)
+    set(library_dir ${CMAKE_INSTALL_BINDIR})
+  else()
+    set(library_dir ${CMAKE_INSTALL_LIBDIR})
+  endif()
+  set(CPACK_ROVIKIF_BINARIES ${PROJECT_BINARY_DIR}/RovikIFPackageBinaries.txt)
+  file(GENERATE OUTPUT ${CPACK_ROVIKIF_BINARIES}
+    CONTENT "${library_dir}/$<TARGET_FILE_NAME:RovikIF>
 ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:rovik>
 ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:rovik_sim>
 ")
-set(CPACK_ROVIKIF_OBJCOPY ${CMAKE_OBJCOPY})
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake)
+  set(CPACK_ROVIKIF_OBJCOPY ${CMAKE_OBJCOPY})
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake)
+endif()
 
 include(CPack)
