@@ -1,5 +1,5 @@
 # Installs the library, its public headers, a CMake package (find_package(RovikIF) gives
-# RovikIF::RovikIF) and a pkg-config file.
+# RovikIF::RovikIF), a pkg-config file, the host tool with the simulator, and the documents.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -24,3 +24,21 @@ install(FILES ${PROJECT_BINARY_DIR}/RovikIFConfig.cmake
 get_target_property(ROVIKIF_PC_LIBRARY RovikIF OUTPUT_NAME)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/rovikif.pc.in ${PROJECT_BINARY_DIR}/rovikif.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rovikif.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The host tool and the simulator side by side, where rovik looks for its default module.
+# The installed rovik finds the library in ../lib on Linux; on Windows the DLL lies beside it.
+install(TARGETS rovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS rovik_sim LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(NOT WIN32)
+  set_target_properties(rovik PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+endif()
+
+# What a user reads first, the tool's and the simulator's documentation and the example
+# sessions, with the README's links kept.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/rovik.md ${PROJECT_SOURCE_DIR}/docs/simulator.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/session.rovik
+              ${PROJECT_SOURCE_DIR}/examples/bad-requests.rovik
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -3,52 +3,9 @@
 #   -DBUILD_DIR -DWORK_DIR -DSOURCE_DIR -DENTITY [-DTOOLCHAIN] [-DEMULATOR] [-DCXX_FLAGS]
 #   [-DLINKER_FLAGS] [-DCXX]
 cmake_minimum_required(VERSION 3.25)
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "failed (${rc}): ${command}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/ConsumePrefix.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-
-set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G Ninja
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix})
-if(TOOLCHAIN)
-  # A cross toolchain confines package searches to its own root: name the package's
-  # directory, as a cross-building host does.
-  list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
-       -DRovikIF_DIR=${prefix}/lib/cmake/RovikIF)
-endif()
-if(CXX_FLAGS)
-  list(APPEND configure "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
-endif()
-run(${configure})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-
-set(program ${WORK_DIR}/build/consumer)
-if(EMULATOR)
-  set(program ${EMULATOR} ${program}.exe)
-endif()
-run(${program} ${ENTITY})
-message(STATUS "${last_output}")
-if(NOT last_output MATCHES "consumer: created 0, counter 0, released 1")
-  message(FATAL_ERROR "unexpected consumer output: ${last_output}")
-endif()
-
-if(NOT EMULATOR)
-  set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-  run(pkg-config --cflags --libs rovikif)
-  string(STRIP "${last_output}" pc_flags)
-  separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
-  separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
-  run(${CXX} -std=c++17 ${extra} ${SOURCE_DIR}/consumer.cpp ${pc_flags} -o ${WORK_DIR}/consumer_pc)
-  set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
-  run(${WORK_DIR}/consumer_pc ${ENTITY})
-  message(STATUS "pkg-config build: ${last_output}")
-endif()
+consume_prefix(${prefix} ${WORK_DIR})

@@ -1,6 +1,7 @@
 // rovik: a debugger host on RovikIF for the simulator entity module, and a checker for
 // entity modules.
 #include "Commands.h"
+#include "RovikVersion.h"
 
 #include "platform/platform.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     CLI::App app{"rovik: drive a RovikIF entity module (by default the simulator) from a session "
                  "script or a prompt, or check a module."};
     app.footer(kExitCodes);
+    app.set_version_flag("--version", "rovik " ROVIK_VERSION);
     AddSessionOptions(app, options);
 
     std::string script;

@@ -1,0 +1,55 @@
+# consume_prefix(PREFIX WORK_DIR): builds the consumer project against the RovikIF laid out
+# under PREFIX with the same toolchain and runs it; on POSIX a second build uses the
+# pkg-config file. Reads SOURCE_DIR, ENTITY, TOOLCHAIN, EMULATOR, CXX_FLAGS, LINKER_FLAGS
+# and CXX from the including script.
+
+# run(COMMAND...): runs it, fails with its output unless it succeeds; its output in
+# last_output.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${command}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(consume_prefix prefix work_dir)
+  set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work_dir}/build -G Ninja
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix})
+  if(TOOLCHAIN)
+    # A cross toolchain confines package searches to its own root: name the package's
+    # directory, as a cross-building host does.
+    list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
+         -DRovikIF_DIR=${prefix}/lib/cmake/RovikIF)
+  endif()
+  if(CXX_FLAGS)
+    list(APPEND configure "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+         "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+  endif()
+  run(${configure})
+  run(${CMAKE_COMMAND} --build ${work_dir}/build)
+
+  set(program ${work_dir}/build/consumer)
+  if(EMULATOR)
+    set(program ${EMULATOR} ${program}.exe)
+  endif()
+  run(${program} ${ENTITY})
+  message(STATUS "${last_output}")
+  if(NOT last_output MATCHES "consumer: created 0, counter 0, released 1")
+    message(FATAL_ERROR "unexpected consumer output: ${last_output}")
+  endif()
+
+  if(NOT EMULATOR)
+    set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+    run(pkg-config --cflags --libs rovikif)
+    string(STRIP "${last_output}" pc_flags)
+    separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+    separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
+    run(${CXX} -std=c++17 ${extra} ${SOURCE_DIR}/consumer.cpp ${pc_flags}
+        -o ${work_dir}/consumer_pc)
+    set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
+    run(${work_dir}/consumer_pc ${ENTITY})
+    message(STATUS "pkg-config build: ${last_output}")
+  endif()
+endfunction()
