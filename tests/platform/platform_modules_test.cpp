@@ -143,6 +143,11 @@ struct OwnExportCase {
     bool exportedByTheModule;
 };
 
+// Printed field by field: GoogleTest's byte dump would read the padding.
+void PrintTo(const OwnExportCase& value, std::ostream* out) {
+    *out << value.name << (value.exportedByTheModule ? " (the module's own)" : " (elsewhere)");
+}
+
 class OwnExports : public testing::TestWithParam<OwnExportCase> {};
 
 TEST_P(OwnExports, AreTheOnlyOnesFound) {
