@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ bool OpenThroughLoader(const std::string& file, void** handle) {
 // The loader's file name for a module name: backslashes become slashes, a last component
 // without a dot gets ".so", a trailing dot is dropped (it means "no extension").
 std::string ModuleFileName(const char* name) {
-    std::string file = ToPosixPath(name);
+    std::string file = std::strchr(name, '\\') != nullptr ? ToPosixPath(name) : std::string(name);
     const std::string::size_type slash = file.rfind('/');
     const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
     const std::string::size_type dot = file.find('.', start);
