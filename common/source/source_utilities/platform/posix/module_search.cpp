@@ -19,10 +19,12 @@ namespace {
 
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 
-void* Open(const std::string& file) {
-    void* handle = ::dlopen(file.c_str(), kOpenFlags);
-    if (handle == nullptr)
-        SetLastErrorCode(LoadFailureCode(file, ::dlerror()));
+void* Open(const char* file) {
+    void* handle = ::dlopen(file, kOpenFlags);
+    if (handle == nullptr) {
+        const char* const message = ::dlerror();
+        SetLastErrorCode(LoadFailureCode(file, message));
+    }
     return handle;
 }
 
@@ -94,7 +96,7 @@ bool OpenIfPresent(const std::string& directory, const std::string& file, void**
     const std::string path = directory + "/" + file;
     if (!IsFile(path))
         return false;
-    *handle = Open(path);
+    *handle = Open(path.c_str());
     return true;
 }
 
@@ -143,10 +145,18 @@ void* SearchBareName(const std::string& file) {
 } // namespace
 
 void* OpenModuleFile(const char* name) {
+    // A path as the loader takes it (no backslash, an extension, no trailing dot) is opened
+    // without a copy.
+    const char* const slash = std::strrchr(name, '/');
+    const char* const fileName = slash != nullptr ? slash + 1 : name;
+    const std::size_t length = std::strlen(name);
+    if (slash != nullptr && std::strchr(name, '\\') == nullptr &&
+        std::strchr(fileName, '.') != nullptr && name[length - 1] != '.')
+        return Open(name);
     const std::string file = ModuleFileName(name);
     if (file.find('/') == std::string::npos)
         return SearchBareName(file);
-    return Open(file);
+    return Open(file.c_str());
 }
 
 } // namespace posix
