@@ -8,6 +8,7 @@ namespace rovikif {
 EntityRegistry Registry;
 
 EntityRegistry::~EntityRegistry() {
+    lastFound_.store(nullptr, std::memory_order_relaxed);
     while (!ids_.empty()) {
         ids_.pop_back();
         entries_.pop_back();
@@ -22,12 +23,12 @@ std::size_t EntityRegistry::LowerBound(SystemId systemId) const {
 EntryLookup EntityRegistry::FindOrInsert(SystemId systemId) {
     const std::size_t at = LowerBound(systemId);
     if (at < ids_.size() && ids_[at] == systemId)
-        return {*entries_[at], false};
+        return {entries_[at]->entity, false};
     // Everything that can fail comes before the first change.
-    auto entry = std::make_unique<VEKO_KALM::uDll>(nullptr, -1);
+    auto entry = std::unique_ptr<Entry>(new Entry{systemId, {nullptr, -1}});
     ids_.reserve(ids_.size() + 1);
     entries_.reserve(entries_.size() + 1);
-    VEKO_KALM::uDll& inserted = *entry;
+    VEKO_KALM::uDll& inserted = entry->entity;
     ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(at), systemId);
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     return {inserted, true};
@@ -38,7 +39,8 @@ void EntityRegistry::Remove(SystemId systemId) {
     if (at == ids_.size() || ids_[at] != systemId)
         return;
     // The entry leaves the registry before its module is freed.
-    std::unique_ptr<VEKO_KALM::uDll> removed = std::move(entries_[at]);
+    lastFound_.store(nullptr, std::memory_order_relaxed);
+    std::unique_ptr<Entry> removed = std::move(entries_[at]);
     ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(at));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
 }

@@ -21,7 +21,7 @@ struct EntryLookup {
 };
 
 // The registry as an ordered map kept in two sorted arrays: the ids alone, so that a look-up
-// searches a dense array, and beside each its entry. Each uDll has an allocation of its own
+// searches a dense array, and beside each its entry. Each entry has an allocation of its own
 // and never moves while its id stays, whatever is inserted or removed meanwhile.
 class EntityRegistry {
   public:
@@ -33,27 +33,32 @@ class EntityRegistry {
     ~EntityRegistry();
 
     // The forwarders' look-up, inline in each of them. A host polls one system in a loop, so
-    // the position found last is tried first; otherwise a binary search whose steps are data
+    // the entry found last is tried first; otherwise a binary search whose steps are data
     // moves, not branches that random ids would mispredict.
     VEKO_KALM::uDll* Find(SystemId systemId) const {
-        const SystemId* const ids = ids_.data();
-        const std::size_t count = ids_.size();
-        std::size_t at = lastFound_.load(std::memory_order_relaxed);
-        if (at >= count || ids[at] != systemId) {
+        Entry* entry = lastFound_.load(std::memory_order_relaxed);
+        if (entry == nullptr || entry->id != systemId) {
+            const std::size_t count = ids_.size();
             if (count == 0)
                 return nullptr;
-            at = LastNotAbove(ids, count, systemId);
-            if (ids[at] != systemId)
+            const std::size_t at = LastNotAbove(ids_.data(), count, systemId);
+            if (ids_[at] != systemId)
                 return nullptr;
-            lastFound_.store(at, std::memory_order_relaxed);
+            entry = entries_[at].get();
+            lastFound_.store(entry, std::memory_order_relaxed);
         }
-        return entries_[at].get();
+        return &entry->entity;
     }
 
     EntryLookup FindOrInsert(SystemId systemId);
     void Remove(SystemId systemId);
 
   private:
+    struct Entry {
+        SystemId id;
+        VEKO_KALM::uDll entity;
+    };
+
     // The position of the last id not above the one given, or 0; count is at least 1.
     static std::size_t LastNotAbove(const SystemId* ids, std::size_t count, SystemId systemId) {
         const SystemId* base = ids;
@@ -69,10 +74,10 @@ class EntityRegistry {
     std::size_t LowerBound(SystemId systemId) const;
 
     std::vector<SystemId> ids_;
-    std::vector<std::unique_ptr<VEKO_KALM::uDll>> entries_;
-    // A guess, checked at every use: insertions and removals move the ids. Atomic so that
+    std::vector<std::unique_ptr<Entry>> entries_;
+    // The entry found last, or null; forgotten whenever an entry is removed. Atomic so that
     // forwarders on several threads may look up at once, as they may in an ordered map.
-    mutable std::atomic<std::size_t> lastFound_{0};
+    mutable std::atomic<Entry*> lastFound_{nullptr};
 };
 
 // The process-wide registry: created empty when the library is loaded, destroyed when it is
