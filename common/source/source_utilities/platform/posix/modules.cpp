@@ -150,10 +150,12 @@ LoadedModule* Acquire(void* handle) {
     auto* made = new (std::nothrow) LoadedModule{handle, 1, nullptr, {}, {}};
     if (made == nullptr)
         return nullptr;
-    // Without its segments a module answers no look-up.
+    // Without its segments this load answers no look-up; it is not shared, so that a later
+    // load tries again.
     if (!CollectSegments(*made)) {
         std::fill(std::begin(made->segments), std::end(made->segments), Segment{0, 0});
         made->moreSegments.clear();
+        return made;
     }
     std::lock_guard<std::mutex> hold(modulesLock);
     // Another thread may have loaded the object meanwhile.
@@ -166,7 +168,8 @@ LoadedModule* Acquire(void* handle) {
     return made;
 }
 
-// Drops a reference; true when it was the last one and the record is out of the list.
+// Drops a reference; true when it was the last one and the record is out of the list (or
+// was never in it).
 bool Release(LoadedModule* module) {
     std::lock_guard<std::mutex> hold(modulesLock);
     if (--module->references != 0)
