@@ -3,10 +3,11 @@
 // by name in it, call it. A pointer looked up once shows what the call alone costs.
 //
 // Options: --systems=N creates systems 1 to N (default 1); --trace-level=unset|0|1 is the
-// trace level the systems are created at (default unset). The same-id benchmarks call
-// system 1, the random-id ones (with more than one system) a fixed random sequence of ids.
-// The bytes per created system of the library and of the floor are reported in the
-// context as library_bytes_per_system and floor_bytes_per_system.
+// trace level the systems are created at (default unset); --count=N makes N calls through
+// each path without the benchmark library, for counting their instructions. The same-id benchmarks
+// call system 1, the random-id ones (with more than one system) a fixed random sequence of ids. The
+// bytes per created system of the library and of the floor are reported in the context as
+// library_bytes_per_system and floor_bytes_per_system.
 #include "bench_support.h"
 
 #include "rovikif/rovikif.h"
@@ -132,9 +133,30 @@ void CheckAnswers(int count) {
 
 } // namespace
 
+// The same-id calls alone, for counting their instructions (bench/instructions.sh): one
+// function per path, so that callgrind can collect inside each.
+extern "C" __attribute__((noinline)) int CountedLibraryCalls(long count) {
+    int value = 0;
+    char* errorText = nullptr;
+    int results = 0;
+    for (long i = 0; i < count; ++i)
+        results += ReadCounterValue(kSameId, 1, 0, &value, &errorText);
+    return results;
+}
+
+extern "C" __attribute__((noinline)) int CountedFloorCalls(long count) {
+    int value = 0;
+    char* errorText = nullptr;
+    int results = 0;
+    for (long i = 0; i < count; ++i)
+        results += FloorReadCounterValue(kSameId, 1, 0, &value, &errorText);
+    return results;
+}
+
 int main(int argc, char** argv) {
     const int systems = std::stoi(rovikif_bench::TakeOption(argc, argv, "systems", "1"));
     const std::string level = rovikif_bench::TakeOption(argc, argv, "trace-level", "unset");
+    const long counted = std::stol(rovikif_bench::TakeOption(argc, argv, "count", "0"));
     if (systems < 1)
         Fail("--systems must be at least 1");
     benchmark::Initialize(&argc, argv);
@@ -146,6 +168,8 @@ int main(int argc, char** argv) {
     const double libraryBytes = CreateLibrarySystems(systems);
     const double floorBytes = CreateFloorSystems(systems);
     CheckAnswers(systems);
+    if (counted > 0)
+        return CountedLibraryCalls(counted) + CountedFloorCalls(counted) != 0 ? 2 : 0;
 
     std::mt19937 generator(12345);
     std::uniform_int_distribution<int> anyId(1, systems);

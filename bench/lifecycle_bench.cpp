@@ -70,13 +70,33 @@ void CheckBothPaths() {
 
 } // namespace
 
+// The lifecycles alone, for counting their instructions (bench/instructions.sh).
+extern "C" __attribute__((noinline)) int CountedLibraryLifecycles(long count) {
+    const std::string path = rovikif_bench::EntityPath();
+    int failures = 0;
+    for (long i = 0; i < count; ++i)
+        failures += LibraryLifecycle(path) != kSystemId;
+    return failures;
+}
+
+extern "C" __attribute__((noinline)) int CountedFloorLifecycles(long count) {
+    int failures = 0;
+    for (long i = 0; i < count; ++i)
+        failures += FloorLifecycle(rovikif_bench::EntityPath()) != kSystemId;
+    return failures;
+}
+
+// --count=N runs N lifecycles through each path without the benchmark library.
 int main(int argc, char** argv) {
+    const long counted = std::stol(rovikif_bench::TakeOption(argc, argv, "count", "0"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     rovikif_bench::TempDirectory profile;
     rovikif_bench::SetTraceEnvironment(profile.Path(), "unset");
     CheckBothPaths();
+    if (counted > 0)
+        return CountedLibraryLifecycles(counted) + CountedFloorLifecycles(counted) != 0 ? 2 : 0;
 
     benchmark::RegisterBenchmark("lifecycle/library", Library);
     benchmark::RegisterBenchmark("lifecycle/floor", Floor);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using rovikif_test::EntityModule;
 
@@ -186,6 +189,87 @@ TEST_P(Creation, SecondCreationReusesTheLoadedModule) {
     EXPECT_EQ(Create(6, other.Path(), nullptr, nullptr, &text), 11);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(entity.CallCount(), 2);
+}
+
+// The systems of one module share its load: each creation holds it once more, each release
+// lets go once; the module stays for the systems left and is freed with the last.
+TEST(CreateSystem, SystemsOfOneModuleKeepItUntilTheLastRelease) {
+    char* text = nullptr;
+    {
+        EntityModule entity("entity_full");
+        entity.Mark();
+        ASSERT_EQ(CreateSystem(40, entity.Path(), nullptr, nullptr, &text), 0);
+        ASSERT_EQ(CreateSystem(41, entity.Path(), nullptr, nullptr, &text), 0);
+    }
+    EXPECT_EQ(ReleaseSystem(40, &text), 40);
+    EXPECT_EQ(GetCurrentState(40, 0, &text), 0);
+    EXPECT_EQ(text, LibraryErrorText());
+    {
+        EntityModule entity("entity_full");
+        EXPECT_TRUE(entity.IsMarked());
+        entity.SetResult("GetCurrentState", 9);
+        EXPECT_EQ(GetCurrentState(41, 0, &text), 9);
+        EXPECT_EQ(text, nullptr);
+    }
+    EXPECT_EQ(ReleaseSystem(41, &text), 41);
+    EntityModule reloaded("entity_full");
+    EXPECT_FALSE(reloaded.IsMarked());
+}
+
+// A module that links the library, whose exports bear the entry points' names: two systems
+// share the module, and each look-up still finds only the module's own exports.
+TEST(ReleaseSystem, SystemsOfALinkingModuleFindOnlyItsOwnExports) {
+    EntityModule entity("entity_linked_create_only");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(42, entity.Path(), nullptr, nullptr, &text), 0);
+    ASSERT_EQ(CreateSystem(43, entity.Path(), nullptr, nullptr, &text), 0);
+    // Without a ReleaseSystem of its own the module stays created.
+    EXPECT_EQ(ReleaseSystem(42, &text), 0);
+    EXPECT_EQ(ReleaseSystem(43, &text), 0);
+    // A missing entry point answers 0 without a text, unlike a system without a module.
+    text = reinterpret_cast<char*>(1);
+    EXPECT_EQ(GetCurrentState(43, 0, &text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(entity.CallCount(), 2);
+}
+
+// Systems created in any order, negative ids and the extremes among them, each reach their
+// own creation; removals between look-ups move the others, who still answer for themselves.
+TEST(Registry, EverySystemReachesItsOwnEntryWhateverWasCreatedOrReleased) {
+    EntityModule first("entity_full");
+    EntityModule second("entity_release_rovik_only");
+    const std::vector<int> ids = {17, -3, INT32_MAX, 0, 5, INT32_MIN, 16, 18, -4, 1000};
+    char* text = nullptr;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const EntityModule& entity = i % 2 == 0 ? first : second;
+        ASSERT_EQ(CreateSystem(ids[i], entity.Path(), nullptr, nullptr, &text), 0) << ids[i];
+    }
+    // The module passes the system id on, so the last call shows which system answered.
+    auto answers = [&](int id) {
+        const EntityModule& entity =
+            (std::find(ids.begin(), ids.end(), id) - ids.begin()) % 2 == 0 ? first : second;
+        const int before = entity.CallCount();
+        GetCurrentState(id, 0, &text);
+        const auto calls = entity.Calls();
+        return entity.CallCount() == before + 1 && calls.back().entryPoint == "GetCurrentState" &&
+               calls.back().arguments[0] == id;
+    };
+    for (int id : ids)
+        EXPECT_TRUE(answers(id)) << id;
+    std::vector<int> created = ids;
+    for (int released : {16, INT32_MIN, 1000}) {
+        EXPECT_TRUE(answers(17));
+        EXPECT_TRUE(answers(released));
+        EXPECT_EQ(ReleaseSystem(released, &text), released);
+        EXPECT_EQ(GetCurrentState(released, 0, &text), 0);
+        EXPECT_EQ(text, LibraryErrorText());
+        created.erase(std::find(created.begin(), created.end(), released));
+        for (int id : created) {
+            EXPECT_TRUE(answers(id)) << id << " after releasing " << released;
+        }
+    }
+    for (int unknown : {15, 19, INT32_MAX - 1, -5})
+        EXPECT_EQ(GetCurrentState(unknown, 0, &text), 0) << unknown;
 }
 
 // The module links the library, which exports a CreateSystem of its own (taking a path):

@@ -174,6 +174,36 @@ INSTANTIATE_TEST_SUITE_P(Names, OwnExports,
                              return std::string(param.param.name);
                          });
 
+// Each load of a module is a reference of its own, as with LoadLibraryA: the module stays
+// loaded, and keeps answering with its own exports only, until the last load is freed.
+TEST(PlatformModules, EachLoadHoldsTheModuleUntilItsOwnUnload) {
+    const std::string name = WithoutExtension(rovikif_test::EntityPath("entity_linked_no_create"));
+    platform::ModuleHandle first = platform::LoadModule(name.c_str());
+    platform::ModuleHandle second = platform::LoadModule(name.c_str());
+    ASSERT_NE(first, nullptr) << "error " << platform::LastErrorCode();
+    ASSERT_NE(second, nullptr) << "error " << platform::LastErrorCode();
+    reinterpret_cast<TestEntity_Mark_fn>(platform::FindEntryPoint(first, "TestEntity_Mark"))();
+    platform::UnloadModule(first);
+
+    auto isMarked = reinterpret_cast<TestEntity_IsMarked_fn>(
+        platform::FindEntryPoint(second, "TestEntity_IsMarked"));
+    ASSERT_NE(isMarked, nullptr);
+    EXPECT_TRUE(isMarked());
+    EXPECT_NE(platform::FindEntryPoint(second, "ReleaseSystem"), nullptr);
+    // The library it links exports a CreateSystem; the module itself does not.
+    EXPECT_EQ(platform::FindEntryPoint(second, "CreateSystem"), nullptr);
+    EXPECT_EQ(platform::LastErrorCode(), 127u);
+    platform::UnloadModule(second);
+
+    // Loaded afresh: the marked instance was freed with the last load.
+    platform::ModuleHandle third = platform::LoadModule(name.c_str());
+    ASSERT_NE(third, nullptr) << "error " << platform::LastErrorCode();
+    EXPECT_FALSE(reinterpret_cast<TestEntity_IsMarked_fn>(
+        platform::FindEntryPoint(third, "TestEntity_IsMarked"))());
+    EXPECT_EQ(platform::FindEntryPoint(third, "CreateSystem"), nullptr);
+    platform::UnloadModule(third);
+}
+
 // ---- bare names ------------------------------------------------------------------------
 //
 // A name without a path separator is searched for in the Windows safe-search order. Each

@@ -17,12 +17,26 @@ constexpr const char kPlatformExtension[] = ".dll";
 
 // Where the last path component begins: both separators end a component.
 std::size_t FileNameStart(const char* path) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; path[i] != '\0'; ++i) {
-        if (path[i] == '\\' || path[i] == '/')
-            start = i + 1;
+    const char* const backslash = std::strrchr(path, '\\');
+    const char* const slash = std::strrchr(path, '/');
+    const char* const last = backslash > slash ? backslash : slash;
+    return last != nullptr ? static_cast<std::size_t>(last - path) + 1 : 0;
+}
+
+// Removes every ".dll" of the text from the position on. Each search resumes four
+// characters after where the deleted ".dll" began, so that "m.dll.dll" keeps its second
+// ".dll".
+void RemoveExtensions(std::string& text, std::size_t position) {
+    constexpr std::size_t length = sizeof kPlatformExtension - 1;
+    while ((position = text.find(kPlatformExtension, position, length)) != std::string::npos) {
+        text.erase(position, length);
+        position += length;
     }
-    return start;
+}
+
+// Whether TraceLine writes at all: the lines' arguments are built only then.
+bool TracingLines() {
+    return TraceControl::Instance()->level >= kTraceLevelLines;
 }
 
 } // namespace
@@ -56,19 +70,17 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     std::string platformName;
     GetPlatformName(platformName, path);
     TraceLine(kTraceMessage, "uDll:  GetPlatformName returned \"%s\"", platformName.c_str());
-    TraceLine(kTraceMessage, "uDll:  Working Directory is: \"%s\"",
-              platform::NativePath(workingDirectory).c_str());
-    // A value too long for the environment buffer reads as empty.
-    const std::string searchPath = ReadEnvironmentVariable("PATH");
-    TraceLine(kTraceMessage, "uDll:  PATH=%s", searchPath.c_str());
+    if (TracingLines())
+        TraceLine(kTraceMessage, "uDll:  Working Directory is: \"%s\"",
+                  platform::NativePath(workingDirectory).c_str());
+    // Read whether traced or not. A value too long for the environment buffer reads as empty.
+    const char* const searchPath = ReadEnvironmentVariable("PATH");
+    if (TracingLines())
+        TraceLine(kTraceMessage, "uDll:  PATH=%s", std::string(searchPath).c_str());
 
-    // Only the file name loses its ".dll"s, never a directory. Each search resumes four
-    // characters after where the deleted ".dll" began, so that "m.dll.dll" keeps its
-    // second ".dll".
-    const std::size_t fileNameStart = FileNameStart(platformName.c_str());
-    std::string fileName = platformName.substr(fileNameStart);
-    ReplaceAll(fileName, kPlatformExtension, "");
-    moduleName_ = platformName.substr(0, fileNameStart) + fileName;
+    // Only the file name loses its ".dll"s, never a directory.
+    RemoveExtensions(platformName, FileNameStart(platformName.c_str()));
+    moduleName_ = std::move(platformName);
     if (loadMode != kNoLoadMode)
         loadMode_ = loadMode;
     if (moduleName_.empty())
@@ -81,7 +93,9 @@ const char* uDll::GetPlatformName(std::string& output, const char* moduleName) {
         const char* fileName = moduleName + FileNameStart(moduleName);
         const bool named = std::strstr(fileName, kPlatformExtension) != nullptr &&
                            std::strcmp(fileName, kPlatformExtension) != 0;
-        output += moduleName;
+        const std::size_t length = std::strlen(moduleName);
+        output.reserve(output.size() + length + sizeof kPlatformExtension - 1);
+        output.append(moduleName, length);
         if (!named)
             output += kPlatformExtension;
     }
@@ -107,13 +121,11 @@ bool uDll::Load(const char* moduleName, int loadMode) {
     return false;
 }
 
-void* uDll::GetFunction(const char* entryPointName) {
-    if (moduleHandle_ == nullptr)
-        return nullptr;
-    errorText_.clear();
-    void* address = platform::FindEntryPoint(moduleHandle_, entryPointName);
+void* uDll::UpdateErrorText(void* address) {
     if (address == nullptr)
         FormatErrorCode(platform::LastErrorCode(), errorText_, false, "GetLastError() returned %d");
+    else
+        errorText_.clear();
     return address;
 }
 

@@ -2,6 +2,8 @@
 // name, freed again. Owns its module handle and is never copied.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstdint>
 #include <string>
 
@@ -29,8 +31,16 @@ class uDll {
     // already is freed once the new one is loaded; when the load fails it stays held.
     bool Load(const char* moduleName, int loadMode);
 
-    // Address of the entry point, looked up afresh, or null.
-    void* GetFunction(const char* entryPointName);
+    // Address of the entry point, looked up afresh, or null. Inline: the forwarders call it
+    // at every call, and a success with no error text held does nothing more.
+    void* GetFunction(const char* entryPointName) {
+        if (moduleHandle_ == nullptr)
+            return nullptr;
+        void* address = platform::FindEntryPoint(moduleHandle_, entryPointName);
+        if (address == nullptr || !errorText_.empty())
+            return UpdateErrorText(address);
+        return address;
+    }
 
     bool IsLoaded() const { return moduleHandle_ != nullptr; }
 
@@ -42,6 +52,10 @@ class uDll {
     const std::string& GetErrorText() const { return errorText_; }
 
   private:
+    // After a look-up: the text of its error code when it failed, cleared when it succeeded.
+    // Returns the address.
+    void* UpdateErrorText(void* address);
+
     std::string moduleName_;
     int loadMode_;
     void* moduleHandle_ = nullptr;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@ namespace {
 
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 
-void* Open(const std::string& file) {
-    void* handle = ::dlopen(file.c_str(), kOpenFlags);
-    if (handle == nullptr)
-        SetLastErrorCode(LoadFailureCode(file, ::dlerror()));
+void* Open(const char* file) {
+    void* handle = ::dlopen(file, kOpenFlags);
+    if (handle == nullptr) {
+        const char* const message = ::dlerror();
+        SetLastErrorCode(LoadFailureCode(file, message));
+    }
     return handle;
 }
 
@@ -93,7 +96,7 @@ bool OpenIfPresent(const std::string& directory, const std::string& file, void**
     const std::string path = directory + "/" + file;
     if (!IsFile(path))
         return false;
-    *handle = Open(path);
+    *handle = Open(path.c_str());
     return true;
 }
 
@@ -115,7 +118,7 @@ bool OpenThroughLoader(const std::string& file, void** handle) {
 // The loader's file name for a module name: backslashes become slashes, a last component
 // without a dot gets ".so", a trailing dot is dropped (it means "no extension").
 std::string ModuleFileName(const char* name) {
-    std::string file = ToPosixPath(name);
+    std::string file = std::strchr(name, '\\') != nullptr ? ToPosixPath(name) : std::string(name);
     const std::string::size_type slash = file.rfind('/');
     const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
     const std::string::size_type dot = file.find('.', start);
@@ -142,10 +145,18 @@ void* SearchBareName(const std::string& file) {
 } // namespace
 
 void* OpenModuleFile(const char* name) {
+    // A path as the loader takes it (no backslash, an extension, no trailing dot) is opened
+    // without a copy.
+    const char* const slash = std::strrchr(name, '/');
+    const char* const fileName = slash != nullptr ? slash + 1 : name;
+    const std::size_t length = std::strlen(name);
+    if (slash != nullptr && std::strchr(name, '\\') == nullptr &&
+        std::strchr(fileName, '.') != nullptr && name[length - 1] != '.')
+        return Open(name);
     const std::string file = ModuleFileName(name);
     if (file.find('/') == std::string::npos)
         return SearchBareName(file);
-    return Open(file);
+    return Open(file.c_str());
 }
 
 } // namespace posix

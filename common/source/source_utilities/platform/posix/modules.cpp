@@ -5,8 +5,10 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -17,21 +19,39 @@ namespace {
 
 struct Segment {
     std::uintptr_t begin;
-    std::uintptr_t end;
+    std::uintptr_t size;
+
+    bool Holds(std::uintptr_t at) const { return at - begin < size; }
 };
+
+// Most objects have two to five loadable segments; more go to a list of their own.
+constexpr std::size_t kInlineSegments = 6;
 
 // What a ModuleHandle points at on POSIX: the dlopen handle and the address ranges of the
 // module's own loaded segments. dlsym also searches the module's dependencies, while
 // GetProcAddress reads only the module's own exports; an address found outside these
 // ranges belongs to another module.
+//
+// dlopen gives every load of one object the same handle, so the loads of one object share
+// one record, counted like the loader counts its handle: the record and its ranges stay in
+// the cache for every system of a module.
 struct LoadedModule {
     void* handle;
-    std::vector<Segment> segments;
+    std::size_t references;
+    LoadedModule* next;
+    // The executable segments first: entry points are functions.
+    Segment segments[kInlineSegments];
+    std::vector<Segment> moreSegments;
 
     bool Defines(const void* address) const {
         const auto at = reinterpret_cast<std::uintptr_t>(address);
+        // Unused places hold empty ranges.
         for (const Segment& segment : segments) {
-            if (at >= segment.begin && at < segment.end)
+            if (segment.Holds(at))
+                return true;
+        }
+        for (const Segment& segment : moreSegments) {
+            if (segment.Holds(at))
                 return true;
         }
         return false;
@@ -40,32 +60,127 @@ struct LoadedModule {
 
 struct SegmentSearch {
     const link_map* map;
-    std::vector<Segment>* segments;
+    const ElfW(Phdr) * headers;
+    ElfW(Half) count;
 };
 
-int CollectSegments(dl_phdr_info* info, std::size_t, void* data) {
+int FindHeaders(dl_phdr_info* info, std::size_t, void* data) {
     auto* search = static_cast<SegmentSearch*>(data);
     if (info->dlpi_addr != search->map->l_addr ||
         std::strcmp(info->dlpi_name, search->map->l_name) != 0)
         return 0;
-    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& header = info->dlpi_phdr[i];
-        if (header.p_type == PT_LOAD) {
-            const std::uintptr_t begin = info->dlpi_addr + header.p_vaddr;
-            search->segments->push_back({begin, begin + header.p_memsz});
-        }
-    }
+    search->headers = info->dlpi_phdr;
+    search->count = info->dlpi_phnum;
     return 1;
 }
 
-std::vector<Segment> LoadedSegments(void* handle) {
-    std::vector<Segment> segments;
+// The object's program headers, which stay mapped while it is loaded: asked of the loader
+// for this object alone where it can, otherwise found among all loaded objects.
+SegmentSearch ProgramHeaders(void* handle) {
+    SegmentSearch search{nullptr, nullptr, 0};
     link_map* map = nullptr;
-    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) {
-        SegmentSearch search{map, &segments};
-        ::dl_iterate_phdr(&CollectSegments, &search);
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)
+        return search;
+    search.map = map;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 36))
+    const ElfW(Phdr)* headers = nullptr;
+    const int count = ::dlinfo(handle, RTLD_DI_PHDR, &headers);
+    if (count > 0 && headers != nullptr) {
+        search.headers = headers;
+        search.count = static_cast<ElfW(Half)>(count);
+        return search;
     }
-    return segments;
+#endif
+    ::dl_iterate_phdr(&FindHeaders, &search);
+    return search;
+}
+
+// Fills in the module's segments, the executable ones first; false when memory runs out.
+bool CollectSegments(LoadedModule& module) {
+    const SegmentSearch search = ProgramHeaders(module.handle);
+    std::size_t count = 0;
+    try {
+        for (const bool executable : {true, false}) {
+            for (ElfW(Half) i = 0; i < search.count; ++i) {
+                const ElfW(Phdr)& header = search.headers[i];
+                if (header.p_type != PT_LOAD || header.p_memsz == 0 ||
+                    ((header.p_flags & PF_X) != 0) != executable)
+                    continue;
+                const Segment segment{search.map->l_addr + header.p_vaddr, header.p_memsz};
+                if (count < kInlineSegments)
+                    module.segments[count] = segment;
+                else
+                    module.moreSegments.push_back(segment);
+                ++count;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The records of the loaded objects, one per dlopen handle, in a list: a process loads few
+// objects. Loads and unloads on several threads meet here; the lock is never held across a
+// call into the loader, which may run a module's constructors or destructors. Both are
+// constant-initialised and need no destruction, so a module freed during the process's exit,
+// after other static objects are gone, still finds them.
+std::mutex modulesLock;
+LoadedModule* modules = nullptr;
+
+// The handle's record with one more reference, or null. Under modulesLock.
+LoadedModule* Share(void* handle) {
+    for (LoadedModule* module = modules; module != nullptr; module = module->next) {
+        if (module->handle == handle) {
+            ++module->references;
+            return module;
+        }
+    }
+    return nullptr;
+}
+
+// The handle's record with one more reference, made if there is none; null when memory
+// runs out.
+LoadedModule* Acquire(void* handle) {
+    {
+        std::lock_guard<std::mutex> hold(modulesLock);
+        if (LoadedModule* shared = Share(handle))
+            return shared;
+    }
+    auto* made = new (std::nothrow) LoadedModule{handle, 1, nullptr, {}, {}};
+    if (made == nullptr)
+        return nullptr;
+    // Without its segments this load answers no look-up; it is not shared, so that a later
+    // load tries again.
+    if (!CollectSegments(*made)) {
+        std::fill(std::begin(made->segments), std::end(made->segments), Segment{0, 0});
+        made->moreSegments.clear();
+        return made;
+    }
+    std::lock_guard<std::mutex> hold(modulesLock);
+    // Another thread may have loaded the object meanwhile.
+    if (LoadedModule* shared = Share(handle)) {
+        delete made;
+        return shared;
+    }
+    made->next = modules;
+    modules = made;
+    return made;
+}
+
+// Drops a reference; true when it was the last one and the record is out of the list (or
+// was never in it).
+bool Release(LoadedModule* module) {
+    std::lock_guard<std::mutex> hold(modulesLock);
+    if (--module->references != 0)
+        return false;
+    for (LoadedModule** link = &modules; *link != nullptr; link = &(*link)->next) {
+        if (*link == module) {
+            *link = module->next;
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -74,16 +189,11 @@ ModuleHandle LoadModule(const char* name) {
     void* handle = posix::OpenModuleFile(name);
     if (handle == nullptr)
         return nullptr;
-    auto* module = new (std::nothrow) LoadedModule{handle, {}};
+    LoadedModule* module = Acquire(handle);
     if (module == nullptr) {
         ::dlclose(handle);
         posix::SetLastErrorCode(kErrorNotEnoughMemory);
         return nullptr;
-    }
-    try {
-        module->segments = LoadedSegments(handle);
-    } catch (const std::bad_alloc&) {
-        // Without its segments the module answers no look-up.
     }
     return module;
 }
@@ -106,8 +216,10 @@ void UnloadModule(ModuleHandle module) {
     auto* loaded = static_cast<LoadedModule*>(module);
     if (loaded == nullptr)
         return;
-    ::dlclose(loaded->handle);
-    delete loaded;
+    void* const handle = loaded->handle;
+    if (Release(loaded))
+        delete loaded;
+    ::dlclose(handle);
 }
 
 } // namespace platform
