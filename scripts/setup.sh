@@ -7,7 +7,7 @@ set -euo pipefail
 # and the program dies at start ("failed to map the shared user data").
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 wine64-preloader
           pkgconf libcli11-dev libedit-dev clang-14 libclang-rt-14-dev abi-dumper
-          abi-compliance-checker valgrind)
+          abi-compliance-checker valgrind python3)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -27,6 +27,8 @@ compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' 
 command -v abi-dumper >/dev/null || missing+=(abi-dumper)
 command -v abi-compliance-checker >/dev/null || missing+=(abi-compliance-checker)
 command -v valgrind >/dev/null || missing+=(valgrind)
+# Debian's own interpreter runs the Python host (examples/python), whatever else is on PATH.
+[ -x /usr/bin/python3 ] || missing+=(python3)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then

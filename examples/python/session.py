@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""A debug session on the simulator from Python, through RovikIF's C functions.
+
+Uses nothing but Python's standard library: ctypes loads librovikif.so, creates a system
+from the simulator entity module with CreateSystemFromPath (a C text, so no C++ standard
+library is shared with RovikIF), programs a breakpoint, runs the target until it stops,
+reads its counters and releases the system. Each call is printed with its result and, when
+there is one, its error text.
+
+The simulator's own controls (running the target) are not RovikIF operations: they are
+looked up in the same module file, which the loader maps once, so they act on the
+instance RovikIF holds (include/rovikif/sim.h, docs/simulator.md).
+
+    python3 examples/python/session.py [--library PATH] [--module PATH] [--system ID]
+
+Exit status: 0 when the session ran to its end (the one refused request in it included), 1
+when the library or the module cannot be loaded, the system cannot be created or the target
+never stops.
+"""
+
+import argparse
+import ctypes
+import os
+import sys
+
+# From include/rovikif/sim.h.
+ROVIKSIM_STATE_HALTED = 1
+ROVIKSIM_STATE_RUNNING = 2
+ROVIKSIM_JOB_BREAK = 1
+ROVIKSIM_ACCESS_ANY = 3
+ROVIKSIM_COUNTER_CYCLES = 0
+ROVIKSIM_COUNTER_INSTRUCTIONS = 1
+ROVIKSIM_ALL_UNITS = -1
+RUN_STATES = {ROVIKSIM_STATE_HALTED: "halted", ROVIKSIM_STATE_RUNNING: "running"}
+
+
+class RovikSimJob(ctypes.Structure):
+    """struct RovikSimJob: what ProgramRovik's unit argument points to."""
+
+    _fields_ = [
+        ("job", ctypes.c_int),
+        ("kind", ctypes.c_int),
+        ("index", ctypes.c_int),
+        ("address", ctypes.c_uint),
+        ("count", ctypes.c_uint),
+    ]
+
+
+ERROR_TEXT = ctypes.POINTER(ctypes.c_char_p)  # char** errorText
+
+
+def declare(function, result, *arguments):
+    function.restype = result
+    function.argtypes = list(arguments) + [ERROR_TEXT]
+    return function
+
+
+def load_rovikif(path):
+    """The library, with the C functions this session calls declared."""
+    lib = ctypes.CDLL(path)
+    c_int, c_void_p = ctypes.c_int, ctypes.c_void_p
+    declare(lib.CreateSystemFromPath, c_int, c_int, ctypes.c_char_p, c_void_p, c_void_p)
+    declare(lib.ReleaseSystem, c_int, c_int)
+    declare(lib.ProgramRovik, c_int, c_void_p, c_int, c_int, c_void_p)
+    declare(lib.RovikPreRun, c_int, c_int)
+    declare(lib.GetStopCpuJobNumber, c_int, c_int)
+    declare(lib.ReadCounterValue, c_int, c_int, c_int, c_int, c_void_p)
+    declare(lib.ConvertCounterValue, ctypes.c_longlong, c_int, c_int, c_void_p)
+    declare(lib.ReleaseRovik, c_int, c_int, c_int, ctypes.c_bool)
+    return lib
+
+
+def load_controls(module_path):
+    """The simulator's controls, from the module file RovikIF loaded."""
+    module = ctypes.CDLL(loader_file_name(module_path))
+    declare(module.RovikSim_Run, ctypes.c_int, ctypes.c_int, ctypes.c_ulonglong)
+    return module
+
+
+def loader_file_name(module_path):
+    """The file RovikIF loads for a module path on Linux: "x.dll" is loaded as "x.so"."""
+    directory, name = os.path.split(module_path)
+    name = name.replace(".dll", "")
+    if "." not in name:
+        name += ".so"
+    return os.path.join(directory, name)
+
+
+def quoted(text):
+    """The text in double quotes, with its newlines, quotes and backslashes escaped."""
+    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+    return '"' + escaped + '"'
+
+
+def call(label, function, *arguments, extra=None):
+    """Calls a function that takes the error text last, prints the call, its result, what
+    extra(result) adds and the error text when there is one; answers result and text."""
+    error_text = ctypes.c_char_p()  # null unless the call stores a text
+    result = function(*arguments, ctypes.byref(error_text))
+    line = "  result %d" % result
+    if extra is not None:
+        line += ", " + extra(result)
+    if error_text.value is not None:
+        line += ", error " + quoted(error_text.value.decode(errors="replace"))
+    print("> " + label)
+    print(line, flush=True)
+    return result, error_text.value
+
+
+def repository_path(*parts):
+    here = os.path.dirname(os.path.abspath(__file__))
+    return os.path.join(here, "..", "..", *parts)
+
+
+def run_session(lib, controls, system):
+    # A breakpoint: the target stops before the instruction at 0x1040 runs.
+    job = RovikSimJob(job=7, kind=ROVIKSIM_JOB_BREAK, index=0, address=0x1040, count=0)
+    unit = ctypes.c_int(-1)
+    call("ProgramRovik job=7 kind=break comparator=0 address=0x1040", lib.ProgramRovik,
+         ctypes.byref(job), system, ROVIKSIM_ACCESS_ANY, ctypes.byref(unit),
+         extra=lambda _: "unit %d" % unit.value)
+    # The comparator is taken now: the module refuses, with its error text.
+    call("ProgramRovik job=7 kind=break comparator=0 address=0x1040 (again)", lib.ProgramRovik,
+         ctypes.byref(job), system, ROVIKSIM_ACCESS_ANY, None)
+    call("RovikPreRun", lib.RovikPreRun, system)
+
+    # Run in slices of 8 cycles until the breakpoint halts the target.
+    for _ in range(100):
+        state, _ = call("RovikSim_Run cycles=8", controls.RovikSim_Run, system, 8,
+                        extra=lambda state: RUN_STATES.get(state, "?"))
+        if state == ROVIKSIM_STATE_HALTED:
+            break
+    else:
+        print("session.py: the target never stopped", file=sys.stderr)
+        return False
+
+    call("GetStopCpuJobNumber", lib.GetStopCpuJobNumber, system)
+    cycles = ctypes.c_ulonglong()
+    call("ReadCounterValue counter=cycles", lib.ReadCounterValue, system,
+         ROVIKSIM_COUNTER_CYCLES, 0, ctypes.byref(cycles),
+         extra=lambda _: "value %d" % cycles.value)
+    instructions = ctypes.c_ulonglong()
+    call("ReadCounterValue counter=instructions", lib.ReadCounterValue, system,
+         ROVIKSIM_COUNTER_INSTRUCTIONS, 0, ctypes.byref(instructions),
+         extra=lambda _: "value %d" % instructions.value)
+    call("ConvertCounterValue counter=cycles (nanoseconds)", lib.ConvertCounterValue, system,
+         ROVIKSIM_COUNTER_CYCLES, ctypes.byref(cycles))
+    call("ReleaseRovik unit=all", lib.ReleaseRovik, system, ROVIKSIM_ALL_UNITS, False)
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--library",
+                        default=repository_path("build", "linux", "lib", "librovikif.so"),
+                        help="RovikIF's Linux library (default: the linux build of this tree)")
+    parser.add_argument("--module",
+                        default=repository_path("build", "linux", "bin", "rovik_sim.so"),
+                        help="the simulator entity module (x.dll is loaded as x.so)")
+    parser.add_argument("--system", type=int, default=1, help="the system id (default 1)")
+    options = parser.parse_args()
+    library = os.path.normpath(os.path.abspath(options.library))
+    module = os.path.normpath(os.path.abspath(options.module))
+    system = options.system
+
+    try:
+        lib = load_rovikif(library)
+    except (OSError, AttributeError) as error:
+        print("session.py: cannot load RovikIF: %s" % error, file=sys.stderr)
+        return 1
+    print("library " + library)
+    print("module " + module)
+
+    result, error_text = call("CreateSystemFromPath (system %d)" % system,
+                              lib.CreateSystemFromPath, system, module.encode(), None, None)
+    if result == 1 or error_text is not None:
+        print("session.py: system %d cannot be created" % system, file=sys.stderr)
+        return 1
+    try:
+        controls = load_controls(module)
+        completed = run_session(lib, controls, system)
+    except (OSError, AttributeError) as error:
+        print("session.py: the module has no simulator controls: %s" % error, file=sys.stderr)
+        completed = False
+    call("ReleaseSystem", lib.ReleaseSystem, system)
+    if not completed:
+        return 1
+
+    # The system is gone: RovikIF answers for it, with its own message where it has one.
+    cycles = ctypes.c_ulonglong()
+    call("GetStopCpuJobNumber (released)", lib.GetStopCpuJobNumber, system)
+    call("ReadCounterValue counter=cycles (released)", lib.ReadCounterValue, system,
+         ROVIKSIM_COUNTER_CYCLES, 0, ctypes.byref(cycles))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
