@@ -157,7 +157,8 @@ bool StandardInputIsTerminal();
 // Takes the terminal of standard input out of its line mode (its own line editing, end-of-file
 // key and echo), so that keys typed from now on reach the program as they are, as a line
 // editor needs; the editor then sets its own mode and restores the line mode it found when
-// it started. Nothing when standard input is no terminal, and on Windows.
+// it started. Nothing unless standard input and output are a terminal in line mode with
+// echo (where the editor edits), and nothing on Windows.
 void TakeTerminalOutOfLineMode();
 
 // From now on the user's interrupt (Ctrl-C) no longer ends the program: it is recorded, and

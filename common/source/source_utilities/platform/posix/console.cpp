@@ -47,7 +47,10 @@ bool StandardInputIsTerminal() {
 
 void TakeTerminalOutOfLineMode() {
     termios modes{};
-    if (::tcgetattr(STDIN_FILENO, &modes) != 0 || (modes.c_lflag & ICANON) == 0)
+    // A line editor edits only when it also writes to the terminal and the terminal echoes;
+    // otherwise it reads the lines the terminal's line mode gives.
+    if (::isatty(STDOUT_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &modes) != 0 ||
+        (modes.c_lflag & ICANON) == 0 || (modes.c_lflag & ECHO) == 0)
         return;
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     modes.c_cc[VMIN] = 1;
@@ -61,7 +64,8 @@ void CatchInterrupt() {
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a blocked call returns
+    // The pipe ends the wait for input; other calls, the writes of output among them, go on.
+    action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
 }
 

@@ -28,7 +28,8 @@ bool InterruptSet() {
 }
 
 void CancelTheRead() {
-    for (;;) {
+    // Gives up after about a second, where the system cannot cancel the read at all.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
         ::AcquireSRWLockExclusive(&readLock);
         const bool reading = readingThread != nullptr;
         const bool cancelled = reading && ::CancelSynchronousIo(readingThread) != 0;
