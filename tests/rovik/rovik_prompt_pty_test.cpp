@@ -9,23 +9,25 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(20);
 
-class PromptOnTerminal : public ::testing::Test {
-  protected:
-    void SetUp() override {
+// rovik started on a pseudo-terminal of its own; ended when the object goes.
+class RovikOnTerminal {
+  public:
+    RovikOnTerminal() {
         pid_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
             ::setenv("USERPROFILE", profile_.Path().c_str(), 1);
             ::unsetenv("VEKO_TRACE_LOGGING");
@@ -34,7 +36,7 @@ class PromptOnTerminal : public ::testing::Test {
             std::_Exit(127);
         }
     }
-    void TearDown() override {
+    ~RovikOnTerminal() {
         if (pid_ > 0 && !exited_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -42,9 +44,13 @@ class PromptOnTerminal : public ::testing::Test {
         if (terminal_ >= 0)
             ::close(terminal_);
     }
+    RovikOnTerminal(const RovikOnTerminal&) = delete;
+    RovikOnTerminal& operator=(const RovikOnTerminal&) = delete;
 
-    // Reads until the output holds `text` (after `from`), or the terminal closes, or the
-    // deadline passes. Carriage returns are dropped.
+    bool Started() const { return pid_ > 0; }
+
+    // Reads until the output holds `text` (after what earlier waits found), or the terminal
+    // closes, or the deadline passes. Carriage returns are dropped.
     bool WaitFor(const std::string& text) {
         const auto end = Clock::now() + kDeadline;
         while (output_.find(text, seen_) == std::string::npos) {
@@ -74,7 +80,14 @@ class PromptOnTerminal : public ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    std::string output_;
+    const std::string& Output() const { return output_; }
+
+    // Whether the terminal is in line mode, where it edits lines itself and takes Ctrl-D
+    // as its own end-of-file mark rather than passing it on.
+    bool InLineMode() const {
+        termios modes{};
+        return ::tcgetattr(terminal_, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+    }
 
   private:
     bool ReadSome(Clock::time_point end) {
@@ -99,44 +112,113 @@ class PromptOnTerminal : public ::testing::Test {
     int terminal_ = -1;
     pid_t pid_ = -1;
     bool exited_ = false;
+    std::string output_;
     std::string::size_type seen_ = 0;
 };
 
-TEST_F(PromptOnTerminal, TypedSessionEndsWithQuitAndReleasesTheSystem) {
-    ASSERT_TRUE(WaitFor("rovik> ")) << output_;
-    Type("ReserveEmuPin pin=0\n");
-    ASSERT_TRUE(WaitFor("result 0\n")) << output_;
-    ASSERT_TRUE(WaitFor("rovik> ")) << output_;
-    Type("GetCurrentState selector=pins\n");
-    ASSERT_TRUE(WaitFor("result 1, 0x1\n")) << output_;
-    ASSERT_TRUE(WaitFor("rovik> ")) << output_;
-    Type("Nonsense\n");
-    ASSERT_TRUE(WaitFor("error: unknown operation \"Nonsense\"")) << output_;
-    ASSERT_TRUE(WaitFor("rovik> ")) << output_;
-    Type("quit\n");
-    EXPECT_EQ(WaitForExit(), 0) << output_;
-    EXPECT_NE(output_.find("> ReleaseSystem (system 1, at the end)\n  result 1\n"),
-              std::string::npos)
-        << output_;
+constexpr char kReleased[] = "> ReleaseSystem (system 1, at the end)\n  result 1\n";
+
+void ExpectInterruptedAndReleased(RovikOnTerminal& rovik) {
+    EXPECT_EQ(rovik.WaitForExit(), 0) << rovik.Output();
+    EXPECT_NE(rovik.Output().find("rovik: interrupted"), std::string::npos) << rovik.Output();
+    EXPECT_NE(rovik.Output().find(kReleased), std::string::npos) << rovik.Output();
 }
 
-TEST_F(PromptOnTerminal, EndOfInputReleasesTheSystem) {
-    ASSERT_TRUE(WaitFor("rovik> ")) << output_;
-    Type("\x04"); // Ctrl-D on an empty line
-    EXPECT_EQ(WaitForExit(), 0) << output_;
-    EXPECT_NE(output_.find("> ReleaseSystem (system 1, at the end)\n  result 1\n"),
-              std::string::npos)
-        << output_;
+TEST(PromptOnTerminal, TypedSessionEndsWithQuitAndReleasesTheSystem) {
+    RovikOnTerminal rovik;
+    ASSERT_TRUE(rovik.Started());
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type("ReserveEmuPin pin=0\n");
+    ASSERT_TRUE(rovik.WaitFor("result 0\n")) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type("GetCurrentState selector=pins\n");
+    ASSERT_TRUE(rovik.WaitFor("result 1, 0x1\n")) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type("Nonsense\n");
+    ASSERT_TRUE(rovik.WaitFor("error: unknown operation \"Nonsense\"")) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type("quit\n");
+    EXPECT_EQ(rovik.WaitForExit(), 0) << rovik.Output();
+    EXPECT_NE(rovik.Output().find(kReleased), std::string::npos) << rovik.Output();
 }
 
-TEST_F(PromptOnTerminal, InterruptReleasesTheSystem) {
-    ASSERT_TRUE(WaitFor("rovik> ")) << output_;
-    Type("\x03"); // Ctrl-C
-    EXPECT_EQ(WaitForExit(), 0) << output_;
-    EXPECT_NE(output_.find("rovik: interrupted"), std::string::npos) << output_;
-    EXPECT_NE(output_.find("> ReleaseSystem (system 1, at the end)\n  result 1\n"),
-              std::string::npos)
-        << output_;
+// Ctrl-D the moment the prompt shows, in several sessions: by then the terminal has left
+// line mode, where Ctrl-D would be the terminal's own end-of-file mark and never reach the
+// line editor.
+TEST(PromptOnTerminal, EndOfInputReleasesTheSystem) {
+    constexpr int kSessions = 20;
+    for (int session = 0; session < kSessions; ++session) {
+        SCOPED_TRACE("session " + std::to_string(session));
+        RovikOnTerminal rovik;
+        ASSERT_TRUE(rovik.Started());
+        ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+        EXPECT_FALSE(rovik.InLineMode());
+        rovik.Type("\x04"); // Ctrl-D on an empty line
+        EXPECT_EQ(rovik.WaitForExit(), 0) << rovik.Output();
+        EXPECT_NE(rovik.Output().find(kReleased), std::string::npos) << rovik.Output();
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }
+
+TEST(PromptOnTerminal, InterruptReleasesTheSystem) {
+    RovikOnTerminal rovik;
+    ASSERT_TRUE(rovik.Started());
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type("\x03"); // Ctrl-C
+    ExpectInterruptedAndReleased(rovik);
+}
+
+TEST(PromptOnTerminal, InterruptWhileALineIsTypedReleasesTheSystem) {
+    RovikOnTerminal rovik;
+    ASSERT_TRUE(rovik.Started());
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type("ReserveEmu");
+    ASSERT_TRUE(rovik.WaitFor("ReserveEmu")) << rovik.Output();
+    rovik.Type("\x03");
+    ExpectInterruptedAndReleased(rovik);
+    EXPECT_EQ(rovik.Output().find("unknown operation"), std::string::npos) << rovik.Output();
+}
+
+// Ctrl-C pressed at a spread of moments from the first line of output on: while the
+// system is created, while the line editor starts, as the prompt is written and while the
+// read waits. Whatever the moment, the prompt ends. The terminal discards the output not
+// yet read at each Ctrl-C (the line editor's modes keep that on), so the output is checked
+// only after a single press; several presses check the ending alone.
+struct InterruptMoments {
+    const char* name;
+    int presses;
+};
+
+class InterruptAtAnyMoment : public ::testing::TestWithParam<InterruptMoments> {};
+
+TEST_P(InterruptAtAnyMoment, EndsThePrompt) {
+    constexpr int kLastDelayMicroseconds = 8000; // past the prompt, under the sanitizers too
+    constexpr int kStepMicroseconds = 250;
+    const int presses = GetParam().presses;
+    for (int delay = 0; delay <= kLastDelayMicroseconds; delay += kStepMicroseconds) {
+        SCOPED_TRACE("Ctrl-C " + std::to_string(delay) + " us after the first line");
+        RovikOnTerminal rovik;
+        ASSERT_TRUE(rovik.Started());
+        ASSERT_TRUE(rovik.WaitFor("rovik: module")) << rovik.Output();
+        // The pause only places the interrupt; the outcome must not depend on it.
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        for (int press = 0; press < presses; ++press)
+            rovik.Type("\x03");
+        if (presses == 1)
+            ExpectInterruptedAndReleased(rovik);
+        else
+            EXPECT_EQ(rovik.WaitForExit(), 0) << rovik.Output();
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PromptOnTerminal, InterruptAtAnyMoment,
+                         ::testing::Values(InterruptMoments{"Once", 1},
+                                           InterruptMoments{"ThreeTimes", 3}),
+                         [](const ::testing::TestParamInfo<InterruptMoments>& moments) {
+                             return std::string(moments.param.name);
+                         });
 
 } // namespace

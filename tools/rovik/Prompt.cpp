@@ -5,24 +5,15 @@
 
 #include "platform/platform.h"
 
-#include <csignal>
 #include <cstdio>
 
 namespace rovik {
 
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt() {
-    interrupted = 1;
-}
-
-} // namespace
+namespace platform = VEKO_KALM::platform;
 
 int RunPrompt(const Options& options) {
-    const bool terminal = VEKO_KALM::platform::StandardInputIsTerminal();
-    VEKO_KALM::platform::OnInterrupt(OnInterrupt);
+    const bool terminal = platform::StandardInputIsTerminal();
+    platform::CatchInterrupt();
     ApplyTraceLevel(options);
     std::printf("rovik: module %s\n", options.module.c_str());
     std::printf("> CreateSystem (system %d)\n", options.system);
@@ -39,8 +30,8 @@ int RunPrompt(const Options& options) {
 
     LineReader reader(terminal);
     std::string text;
-    for (int number = 1; !session.quitRequested && !interrupted; ++number) {
-        if (!reader.Read("rovik> ", text) || interrupted)
+    for (int number = 1; !session.quitRequested && !platform::Interrupted(); ++number) {
+        if (reader.Read("rovik> ", text) != LineReader::Result::kLine)
             break;
         ScriptLine line;
         std::string error;
@@ -54,7 +45,7 @@ int RunPrompt(const Options& options) {
         if (line.operation != nullptr)
             line.operation->run(session, line.arguments);
     }
-    if (interrupted)
+    if (platform::Interrupted())
         std::printf("\nrovik: interrupted\n");
     session.ReleaseAll();
     return kExitDone;

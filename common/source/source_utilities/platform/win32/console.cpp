@@ -1,4 +1,10 @@
 // The running program's file, the console test and the interrupt of the host tools.
+//
+// Ctrl-C runs the console-control handler on a thread of its own. It records the interrupt,
+// then cancels the read of standard input that the reading thread has under way: the
+// reader marks its read under a lock and checks the record there, and the handler retries
+// while the reader is marked but has not yet entered the system call, so neither an
+// interrupt just before the read nor one during it is missed.
 #include "../platform.h"
 
 #include <windows.h>
@@ -6,18 +12,40 @@
 #include <io.h>
 #include <stdio.h>
 
+#include <climits>
+
 namespace VEKO_KALM {
 namespace platform {
 
 namespace {
 
-void (*interruptHandler)() = nullptr;
+HANDLE interruptEvent = nullptr; // manual reset, set by the first interrupt
+SRWLOCK readLock = SRWLOCK_INIT;
+HANDLE readingThread = nullptr; // the thread in ReadStandardInput's read, under readLock
+
+bool InterruptSet() {
+    return interruptEvent != nullptr && ::WaitForSingleObject(interruptEvent, 0) == WAIT_OBJECT_0;
+}
+
+void CancelTheRead() {
+    // Gives up after about a second, where the system cannot cancel the read at all.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        ::AcquireSRWLockExclusive(&readLock);
+        const bool reading = readingThread != nullptr;
+        const bool cancelled = reading && ::CancelSynchronousIo(readingThread) != 0;
+        const bool notYetInTheCall = reading && !cancelled && ::GetLastError() == ERROR_NOT_FOUND;
+        ::ReleaseSRWLockExclusive(&readLock);
+        if (!notYetInTheCall)
+            return;
+        ::Sleep(1);
+    }
+}
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
-    if (interruptHandler != nullptr)
-        interruptHandler();
+    ::SetEvent(interruptEvent);
+    CancelTheRead();
     return TRUE;
 }
 
@@ -33,9 +61,48 @@ bool StandardInputIsTerminal() {
     return ::_isatty(::_fileno(stdin)) != 0;
 }
 
-void OnInterrupt(void (*handler)()) {
-    interruptHandler = handler;
+void TakeTerminalOutOfLineMode() {}
+
+void CatchInterrupt() {
+    if (interruptEvent == nullptr)
+        interruptEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+bool Interrupted() {
+    return InterruptSet();
+}
+
+InputRead ReadStandardInput(char* buffer, std::size_t capacity, std::size_t& count) {
+    count = 0;
+    HANDLE self = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
+                           &self, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        self = nullptr;
+    ::AcquireSRWLockExclusive(&readLock);
+    const bool before = InterruptSet();
+    readingThread = before ? nullptr : self;
+    ::ReleaseSRWLockExclusive(&readLock);
+    int got = 0;
+    if (!before)
+        got = ::_read(::_fileno(stdin), buffer,
+                      static_cast<unsigned>(capacity < INT_MAX ? capacity : INT_MAX));
+    ::AcquireSRWLockExclusive(&readLock);
+    readingThread = nullptr;
+    ::ReleaseSRWLockExclusive(&readLock);
+    if (self != nullptr)
+        ::CloseHandle(self);
+    if (before || InterruptSet())
+        return InputRead::kInterrupted;
+    // A console read that Ctrl-C cancels returns nothing, possibly before the handler's
+    // thread has recorded the interrupt.
+    if (got <= 0 && StandardInputIsTerminal() && interruptEvent != nullptr &&
+        ::WaitForSingleObject(interruptEvent, 500) == WAIT_OBJECT_0)
+        return InputRead::kInterrupted;
+    if (got <= 0)
+        return InputRead::kEnd;
+    count = static_cast<std::size_t>(got);
+    return InputRead::kRead;
 }
 
 } // namespace platform
