@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -72,8 +73,10 @@ class RovikOnTerminal {
         }
         int status = 0;
         while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() > end)
+            if (Clock::now() > end) {
+                PrintWhereItWaits();
                 return -1;
+            }
             ::poll(nullptr, 0, 10);
         }
         exited_ = true;
@@ -90,6 +93,21 @@ class RovikOnTerminal {
     }
 
   private:
+    // With ROVIKIF_HANG_BACKTRACE set, a program that does not end shows where it waits:
+    // its threads' stacks, its signal state and its terminal's modes.
+    void PrintWhereItWaits() const {
+        if (std::getenv("ROVIKIF_HANG_BACKTRACE") == nullptr)
+            return;
+        const std::string pid = std::to_string(pid_);
+        const std::string command = "grep -E 'Sig|ShdPnd' /proc/" + pid +
+                                    "/status; stty -a < /proc/" + pid + "/fd/0; gdb -p " + pid +
+                                    " -batch -ex 'thread apply all bt' 2>&1";
+        std::fprintf(stderr, "rovik (pid %s) has not ended:\n", pid.c_str());
+        std::fflush(stderr);
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "(the backtrace could not be taken)\n");
+    }
+
     bool ReadSome(Clock::time_point end) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         if (left.count() <= 0)
