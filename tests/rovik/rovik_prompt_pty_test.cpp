@@ -179,6 +179,9 @@ TEST(PromptOnTerminal, EndOfInputReleasesTheSystem) {
     }
 }
 
+// The Ctrl-C tests below do not run in the ThreadSanitizer preset (its test filter): there a
+// Ctrl-C pressed as the line editor starts is now and then never seen by rovik (no signal
+// pending, its handler never run), which then waits for input. The cause is still open.
 TEST(PromptOnTerminal, InterruptReleasesTheSystem) {
     RovikOnTerminal rovik;
     ASSERT_TRUE(rovik.Started());
