@@ -98,6 +98,12 @@ seeds = {
         "just_fits": b"\x01" + texts("%s", "%s", "042"),
         "none": b"\x00" + texts("%H", "%s", "042"),
     },
+    "platform_name": {
+        "bare": texts("", "m"), "named": texts("", "m.dll"), "only_extension": texts("", ".dll"),
+        "twice": texts("", "m.dll.dll"), "directory_named_like_a_module": texts("", "C:\\tools.dll\\m"),
+        "module_in_such_a_directory": texts("", "C:\\tools.dll\\m.dll"),
+        "slash_ends_a_component": texts("", "a.dll/m"), "appended": texts("out", "x"),
+    },
     "normalize_path": {
         "four_backslashes": b"a\\\\\\\\b", "double_slash": b"a//b",
         "network": b"\\\\srv\\home\\u", "forward": b"C:/Users/u/", "trailing": b"C:\\Users\\u\\",
