@@ -31,4 +31,9 @@ void ApplyTraceLevel(const Options& options);
 // After the first creation: where the log file is, when a level was asked for.
 void ReportTraceLog(const Options& options);
 
+class Session;
+// The opening of every session: the module named, the system created, the log file
+// reported. False (with a message) when the system cannot be created.
+bool OpenSession(const Options& options, Session& session);
+
 } // namespace rovik

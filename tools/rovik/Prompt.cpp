@@ -15,15 +15,9 @@ int RunPrompt(const Options& options) {
     const bool terminal = platform::StandardInputIsTerminal();
     platform::CatchInterrupt();
     ApplyTraceLevel(options);
-    std::printf("rovik: module %s\n", options.module.c_str());
-    std::printf("> CreateSystem (system %d)\n", options.system);
     Session session(options.module, options.system, stdout);
-    if (!session.Create(options.system)) {
-        std::fprintf(stderr, "rovik: system %d cannot be created from %s\n", options.system,
-                     options.module.c_str());
+    if (!OpenSession(options, session))
         return kExitFailed;
-    }
-    ReportTraceLog(options);
     if (terminal)
         std::printf("rovik: type \"help\" for the operations, \"quit\" to end\n");
     std::fflush(stdout);

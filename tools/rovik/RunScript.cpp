@@ -51,15 +51,9 @@ int RunScript(const Options& options, const std::string& script) {
     }
 
     ApplyTraceLevel(options);
-    std::printf("rovik: module %s\n", options.module.c_str());
-    std::printf("> CreateSystem (system %d)\n", options.system);
     Session session(options.module, options.system, stdout);
-    if (!session.Create(options.system)) {
-        std::fprintf(stderr, "rovik: system %d cannot be created from %s\n", options.system,
-                     options.module.c_str());
+    if (!OpenSession(options, session))
         return kExitFailed;
-    }
-    ReportTraceLog(options);
     for (const ScriptLine& line : lines) {
         session.Echo(line);
         line.operation->run(session, line.arguments);

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "Commands.h"
+
 #include "Script.h"
 
 #include "rovikif/rovikif.h"
@@ -97,6 +99,18 @@ void Session::Result(long long result, const char* errorText, const std::string&
 void Session::Note(const std::string& text) {
     std::fprintf(out_, "  %s\n", text.c_str());
     std::fflush(out_);
+}
+
+bool OpenSession(const Options& options, Session& session) {
+    std::printf("rovik: module %s\n", options.module.c_str());
+    std::printf("> CreateSystem (system %d)\n", options.system);
+    if (!session.Create(options.system)) {
+        std::fprintf(stderr, "rovik: system %d cannot be created from %s\n", options.system,
+                     options.module.c_str());
+        return false;
+    }
+    ReportTraceLog(options);
+    return true;
 }
 
 } // namespace rovik
