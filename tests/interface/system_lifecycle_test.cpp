@@ -1,8 +1,10 @@
 #include "rovikif/rovikif.h"
 
 #include "allocation_counter.h"
+#include "damaged_module.h"
 #include "entity_module.h"
 #include "long_directory.h"
+#include "process_footprint.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +362,106 @@ INSTANTIATE_TEST_SUITE_P(Files, UnloadableModule, testing::ValuesIn(kUnloadableC
                          [](const testing::TestParamInfo<UnloadableCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// ---- module files that would take the host down ------------------------------------------
+
+// A module file that the loader would fault or wait on, or that is RovikIF itself: answered
+// as a module that cannot be loaded, while a system created before goes on working.
+struct HarmfulCase {
+    const char* name;
+    // Makes the file in the directory; returns the path a host would pass, or empty when
+    // the case does not apply to this target.
+    std::function<std::string(const rovikif_test::TempDirectory&)> make;
+};
+
+std::ostream& operator<<(std::ostream& out, const HarmfulCase& c) {
+    return out << c.name;
+}
+
+HarmfulCase Damaged(const char* name, rovikif_test::Damage damage) {
+    return {name, [damage](const rovikif_test::TempDirectory& directory) {
+                const std::string path = directory.Join("damaged.dll");
+                return rovikif_test::WriteDamagedModule(
+                           NativeFile(rovikif_test::EntityPath("entity_full")), damage,
+                           NativeFile(path))
+                           ? path
+                           : std::string();
+            }};
+}
+
+const HarmfulCase kHarmfulCases[] = {
+    Damaged("CutInsideTheHeader", rovikif_test::Damage::kCutInsideTheHeader),
+    Damaged("CutInsideTheSegmentTable", rovikif_test::Damage::kCutInsideTheSegmentTable),
+    Damaged("CutInsideTheFirstSegment", rovikif_test::Damage::kCutInsideTheFirstSegment),
+    Damaged("CutInsideTheLastSegment", rovikif_test::Damage::kCutInsideTheLastSegment),
+    Damaged("CutInsideTheDynamicSegment", rovikif_test::Damage::kCutInsideTheDynamicSegment),
+    Damaged("TableOffsetPastTheEnd", rovikif_test::Damage::kTableOffsetPastTheEnd),
+    Damaged("SegmentOffsetPastTheEnd", rovikif_test::Damage::kSegmentOffsetPastTheEnd),
+    {"Directory",
+     [](const rovikif_test::TempDirectory& directory) {
+         const std::string path = directory.Join("directory.dll");
+         std::filesystem::create_directory(NativeFile(path));
+         return path;
+     }},
+    {"Fifo",
+     [](const rovikif_test::TempDirectory& directory) {
+         const std::string path = directory.Join("fifo.dll");
+         return rovikif_test::MakeFifo(NativeFile(path)) ? path : std::string();
+     }},
+    {"TheLibraryItself",
+     [](const rovikif_test::TempDirectory&) { return rovikif_test::LibraryPath(); }},
+    {"ACopyOfTheLibrary",
+     [](const rovikif_test::TempDirectory& directory) {
+         const std::string path = directory.Join("library_copy.dll");
+         std::filesystem::copy_file(rovikif_test::LibraryPath(), NativeFile(path));
+         return path;
+     }},
+};
+
+class HarmfulModuleFile : public testing::TestWithParam<HarmfulCase> {};
+
+TEST_P(HarmfulModuleFile, IsAnsweredAsAModuleThatCannotBeLoaded) {
+    EntityModule other("entity_full");
+    other.SetResult("ResetSystem", 17);
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystemFromPath(31, other.Path().c_str(), nullptr, nullptr, &text), 0);
+
+    rovikif_test::TempDirectory directory;
+    const std::string path = GetParam().make(directory);
+    if (path.empty())
+        GTEST_SKIP() << "no such file on this target";
+    EXPECT_EQ(CreateSystemFromPath(25, path.c_str(), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(text, LibraryErrorText());
+    EXPECT_EQ(std::string(text), kUnavailable);
+    EXPECT_EQ(ResetSystem(25, &text), 1);
+    EXPECT_EQ(ReleaseSystem(25, &text), 1);
+    // A second instance of the library is freed at once.
+    if (std::string(GetParam().name) == "ACopyOfTheLibrary") {
+        EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
+    }
+
+    EXPECT_EQ(ResetSystem(31, &text), 17);
+    EXPECT_EQ(ReleaseSystem(31, &text), 31);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HarmfulModuleFile, testing::ValuesIn(kHarmfulCases),
+                         [](const testing::TestParamInfo<HarmfulCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// What the loader never maps may be missing: the module loads and works.
+TEST(HarmfulModuleFile, CutInTheUnmappedTailStillLoads) {
+    rovikif_test::TempDirectory directory;
+    const std::string path = directory.Join("cut_tail.dll");
+    if (!rovikif_test::WriteDamagedModule(NativeFile(rovikif_test::EntityPath("entity_full")),
+                                          rovikif_test::Damage::kCutInTheUnmappedTail,
+                                          NativeFile(path)))
+        GTEST_SKIP() << "this target's module has no unmapped tail";
+    char* text = nullptr;
+    EXPECT_EQ(CreateSystemFromPath(25, path.c_str(), nullptr, nullptr, &text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(ReleaseSystem(25, &text), 25);
+}
 
 struct ReleaseCase {
     int moduleResult;

@@ -1,3 +1,4 @@
+#include "damaged_module.h"
 #include "platform/platform.h"
 #include "test_entity_control.h"
 #include "test_support.h"
@@ -125,6 +126,75 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LoadFailureCase>& param) {
         return std::string(param.param.name);
     });
+
+// ---- module files that would take the process down ---------------------------------------
+
+// A damaged copy of a real module (the loader maps the segments of a file cut short and
+// faults when it touches them): refused with 193, as the Windows loader refuses a damaged
+// image; only a cut in what is never loaded leaves a module that loads.
+class DamagedModule : public testing::TestWithParam<rovikif_test::Damage> {};
+
+TEST_P(DamagedModule, IsRefusedAsNotAModule) {
+    rovikif_test::TempDirectory directory;
+    const std::string file = WithNativeExtension(directory.Join("damaged.dll"));
+    if (!rovikif_test::WriteDamagedModule(
+            WithNativeExtension(rovikif_test::EntityPath("entity_full")), GetParam(), file))
+        GTEST_SKIP() << "no such place in this target's modules";
+
+    platform::ModuleHandle module = platform::LoadModule(file.c_str());
+    if (GetParam() == rovikif_test::Damage::kCutInTheUnmappedTail) {
+        ASSERT_NE(module, nullptr) << "error " << platform::LastErrorCode();
+        EXPECT_NE(platform::FindEntryPoint(module, "CreateSystem"), nullptr);
+        platform::UnloadModule(module);
+        return;
+    }
+    EXPECT_EQ(module, nullptr);
+    EXPECT_EQ(platform::LastErrorCode(), platform::kErrorBadModuleFormat);
+#ifndef _WIN32
+    ASSERT_NE(platform::LastModuleFileProblem(), nullptr);
+#endif
+    if (module != nullptr)
+        platform::UnloadModule(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedModule,
+                         testing::Values(rovikif_test::Damage::kCutInsideTheHeader,
+                                         rovikif_test::Damage::kCutInsideTheSegmentTable,
+                                         rovikif_test::Damage::kCutInsideTheFirstSegment,
+                                         rovikif_test::Damage::kCutInsideTheLastSegment,
+                                         rovikif_test::Damage::kCutInsideTheDynamicSegment,
+                                         rovikif_test::Damage::kTableOffsetPastTheEnd,
+                                         rovikif_test::Damage::kSegmentOffsetPastTheEnd,
+                                         rovikif_test::Damage::kCutInTheUnmappedTail),
+                         [](const testing::TestParamInfo<rovikif_test::Damage>& param) {
+                             return std::string(rovikif_test::DamageName(param.param));
+                         });
+
+TEST(PlatformModules, DirectoryInTheModulesPlaceIsAccessDenied) {
+    rovikif_test::TempDirectory directory;
+    const std::string path = WithNativeExtension(directory.Join("directory.dll"));
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(platform::LoadModule(path.c_str()), nullptr);
+    EXPECT_EQ(platform::LastErrorCode(), platform::kErrorAccessDenied);
+}
+
+#ifndef _WIN32
+// The loader's own open of a FIFO waits for a writer for ever.
+TEST(PlatformModules, FifoInTheModulesPlaceIsRefusedWithoutWaiting) {
+    rovikif_test::TempDirectory directory;
+    const std::string path = directory.Join("fifo.so");
+    ASSERT_TRUE(rovikif_test::MakeFifo(path));
+    EXPECT_EQ(platform::LoadModule(path.c_str()), nullptr);
+    EXPECT_EQ(platform::LastErrorCode(), platform::kErrorBadModuleFormat);
+    EXPECT_STREQ(platform::LastModuleFileProblem(), "the path names a FIFO, not a regular file");
+}
+
+TEST(PlatformModules, DeviceInTheModulesPlaceIsRefused) {
+    EXPECT_EQ(platform::LoadModule("/dev/zero."), nullptr);
+    EXPECT_EQ(platform::LastErrorCode(), platform::kErrorBadModuleFormat);
+    EXPECT_STREQ(platform::LastModuleFileProblem(), "the path names a device, not a regular file");
+}
+#endif
 
 TEST(PlatformModules, MissingEntryPointReportsProcNotFound) {
     platform::ModuleHandle module = platform::LoadModule(
@@ -324,6 +394,39 @@ TEST(BareName, FoundNowhereReportsModuleNotFound) {
     EXPECT_EQ(platform::LoadModule("rovikif_bare_name_found_nowhere"), nullptr);
     EXPECT_EQ(platform::LastErrorCode(), platform::kErrorModuleNotFound);
 }
+
+// LoadLibraryA stops at the first file of the name it finds, even when it cannot load it.
+TEST(BareName, DamagedFileFoundEndsTheSearchWithItsError) {
+    Places places("DamagedFileEndsTheSearch");
+    const std::string damaged =
+        WithNativeExtension(places.Directory(Place::WorkingDirectory) + rovikif_test::Separator() +
+                            places.Name() + ".dll");
+    ASSERT_TRUE(rovikif_test::WriteDamagedModule(
+        WithNativeExtension(rovikif_test::EntityPath("entity_full")),
+        rovikif_test::Damage::kCutInsideTheLastSegment, damaged));
+    places.Put(Place::PathDirectory, "entity_full");
+    rovikif_test::WorkingDirectoryChange change(places.Directory(Place::WorkingDirectory));
+    PathInFront path(places.Directory(Place::PathDirectory));
+
+    EXPECT_EQ(platform::LoadModule(places.Name().c_str()), nullptr);
+    EXPECT_EQ(platform::LastErrorCode(), platform::kErrorBadModuleFormat);
+}
+
+#ifndef _WIN32
+// Only a regular file can be the module: a FIFO of its name is passed over, never opened.
+TEST(BareName, FifoOfTheNameIsPassedOver) {
+    Places places("FifoIsPassedOver");
+    ASSERT_TRUE(rovikif_test::MakeFifo(places.Directory(Place::WorkingDirectory) + "/" +
+                                       places.Name() + ".so"));
+    places.Put(Place::PathDirectory, "entity_full");
+    rovikif_test::WorkingDirectoryChange change(places.Directory(Place::WorkingDirectory));
+    PathInFront path(places.Directory(Place::PathDirectory));
+
+    platform::ModuleHandle module = platform::LoadModule(places.Name().c_str());
+    ASSERT_NE(module, nullptr) << "error " << platform::LastErrorCode();
+    platform::UnloadModule(module);
+}
+#endif
 
 #ifndef _WIN32
 // The loader's default search, the counterpart of the Windows system directories, comes

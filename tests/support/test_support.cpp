@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "test_library_path.h"
 #include "test_paths.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +73,19 @@ std::string CopyEntity(const std::string& variant, const std::string& directory,
     fs::copy_file(source, directory + Separator() + name + extension,
                   fs::copy_options::overwrite_existing);
     return directory + Separator() + name + ".dll";
+}
+
+std::string LibraryPath() {
+    return Native(ROVIKIF_LIBRARY_FILE);
+}
+
+bool MakeFifo(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return ::mkfifo(path.c_str(), 0600) == 0;
+#endif
 }
 
 std::string ProgramPath(const std::string& name) {

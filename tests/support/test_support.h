@@ -18,6 +18,12 @@ std::string EntityPath(const std::string& name);
 std::string CopyEntity(const std::string& variant, const std::string& directory,
                        const std::string& name);
 
+// Full path of the built library file (RovikIF.dll, librovikif.so).
+std::string LibraryPath();
+
+// Makes a FIFO at the path; false where the platform has none (Windows) or it fails.
+bool MakeFifo(const std::string& path);
+
 // Full path of an executable built beside the tests, without its extension.
 std::string ProgramPath(const std::string& name);
 

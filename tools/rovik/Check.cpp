@@ -81,9 +81,28 @@ const char* LoadFailure(std::uint32_t code) {
         return "the file, or a module it depends on, is missing";
     case platform::kErrorBadModuleFormat:
         return "the file is not a loadable module";
+    case platform::kErrorAccessDenied:
+        return "the file cannot be opened (a directory, or access denied)";
     default:
         return "the module cannot be loaded";
     }
+}
+
+// Why the load failed, in the most telling words at hand: what the platform layer found
+// wrong with the file, that the file is RovikIF itself, or the meaning of the error number.
+std::string WhyNotLoaded(const VEKO_KALM::uDll& dll, std::uint32_t code, const char* fileProblem) {
+    if (fileProblem != nullptr)
+        return fileProblem;
+    if (code == platform::kErrorBadModuleFormat && !dll.GetModuleName().empty()) {
+        // Loaded once more only to be told apart; the loader refuses nothing else so late.
+        platform::ModuleHandle handle = platform::LoadModule(dll.GetModuleName().c_str());
+        const bool isRovik = handle != nullptr && VEKO_KALM::uDll::IsRovikLibrary(handle);
+        if (handle != nullptr)
+            platform::UnloadModule(handle);
+        if (isRovik)
+            return "the file is RovikIF itself (or a copy of it), not an entity module";
+    }
+    return LoadFailure(code);
 }
 
 } // namespace
@@ -93,7 +112,9 @@ int CheckModule(const Options& options, const std::string& module) {
     VEKO_KALM::uDll dll(nullptr, -1);
     if (!dll.FindAndLoad(module.c_str(), -1)) {
         const std::uint32_t code = platform::LastErrorCode();
-        std::printf("  not loaded: %s (error %u)\n", LoadFailure(code), code);
+        const char* const fileProblem = platform::LastModuleFileProblem();
+        std::printf("  not loaded: %s (error %u)\n", WhyNotLoaded(dll, code, fileProblem).c_str(),
+                    code);
         return kExitFailed;
     }
     std::printf("  loaded as %s\n", dll.GetModuleName().c_str());

@@ -15,6 +15,9 @@ namespace {
 constexpr int kNoLoadMode = -1;
 constexpr const char kPlatformExtension[] = ".dll";
 
+// An export of RovikIF that no entity module has: the mark of RovikIF itself, or a copy.
+constexpr const char kRovikLibraryExport[] = "CreateSystemFromPath";
+
 // Where the last path component begins: both separators end a component.
 std::size_t FileNameStart(const char* path) {
     const char* const backslash = std::strrchr(path, '\\');
@@ -108,7 +111,12 @@ bool uDll::Load(const char* moduleName, int loadMode) {
     errorText_.clear();
     // A held module is freed only once the new one is loaded: loading it again keeps it
     // mapped with its state, and a failed load leaves it held.
-    const platform::ModuleHandle loaded = platform::LoadModule(moduleName);
+    platform::ModuleHandle loaded = platform::LoadModule(moduleName);
+    if (loaded != nullptr && IsRovikLibrary(loaded)) {
+        platform::UnloadModule(loaded);
+        platform::SetLastErrorCode(platform::kErrorBadModuleFormat);
+        loaded = nullptr;
+    }
     if (loaded != nullptr) {
         if (moduleHandle_ != nullptr)
             platform::UnloadModule(moduleHandle_);
@@ -119,6 +127,10 @@ bool uDll::Load(const char* moduleName, int loadMode) {
                  std::to_string(platform::LastErrorCode());
     TraceLine(kTraceMessage, "uDll: %s", errorText_.c_str());
     return false;
+}
+
+bool uDll::IsRovikLibrary(platform::ModuleHandle module) {
+    return platform::FindEntryPoint(module, kRovikLibraryExport) != nullptr;
 }
 
 void* uDll::UpdateErrorText(void* address) {

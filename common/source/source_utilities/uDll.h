@@ -29,7 +29,15 @@ class uDll {
 
     // Loads the module under exactly this name. The mode -1 records 0. A module held
     // already is freed once the new one is loaded; when the load fails it stays held.
+    // RovikIF itself, or a copy of it, is refused as a module the loader cannot load (193):
+    // the loader hands back the library itself (or loads a second instance), whose
+    // CreateSystem takes a standard string where an entity module's takes host data.
     bool Load(const char* moduleName, int loadMode);
+
+    // Whether the loaded module is RovikIF or a copy of it: it exports RovikIF's own
+    // CreateSystemFromPath, which no entity module does (a module that only links RovikIF
+    // does not export it itself).
+    static bool IsRovikLibrary(platform::ModuleHandle module);
 
     // Address of the entry point, looked up afresh, or null. Inline: the forwarders call it
     // at every call, and a success with no error text held does nothing more.

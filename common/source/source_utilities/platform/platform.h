@@ -23,6 +23,7 @@ constexpr std::uint32_t kErrorBadModuleFormat = 193;
 constexpr std::uint32_t kErrorAlreadyExists = 183;
 constexpr std::uint32_t kErrorPathNotFound = 3;
 constexpr std::uint32_t kErrorNotEnoughMemory = 8;
+constexpr std::uint32_t kErrorAccessDenied = 5;
 
 // ---- dynamic modules -------------------------------------------------------------------
 
@@ -34,8 +35,15 @@ using ModuleHandle = void*;
 // separator is searched for: the executable's directory, the loader's default (the system
 // directories on Windows), the working directory, each PATH directory. Null on failure,
 // with the reason in LastErrorCode(): 126 the module or one of its dependencies not found,
-// 127 an import not found, 193 not a module.
+// 127 an import not found, 193 not a module (on POSIX also a file that is not a regular
+// one, or whose headers or segments the file does not hold whole), 5 a directory.
 ModuleHandle LoadModule(const char* name);
+
+// Words for what the calling thread's last failed LoadModule found wrong with the file
+// before the system loader saw it, as a clause ("the path names a directory", "a loadable
+// segment runs past the end of the file (cut short?)", ...); null when it found nothing, and always
+// on Windows, whose loader tells no more than its error number.
+const char* LastModuleFileProblem();
 
 // Address of an entry point that the module itself exports, never one of a module it
 // depends on (GetProcAddress), or null (last error 127).
@@ -46,6 +54,9 @@ void UnloadModule(ModuleHandle module);
 
 // The calling thread's last error code, in Windows numbering.
 std::uint32_t LastErrorCode();
+
+// Sets the calling thread's last error code (SetLastError).
+void SetLastErrorCode(std::uint32_t code);
 
 // ---- environment -------------------------------------------------------------------------
 

@@ -18,7 +18,7 @@ std::uint32_t WindowsErrorFromErrno(int error) {
     case ENOTDIR:
         return kErrorPathNotFound;
     default:
-        return 5; // access denied
+        return kErrorAccessDenied;
     }
 }
 
@@ -27,7 +27,7 @@ std::uint32_t WindowsErrorFromErrno(int error) {
 bool CreateOneDirectory(const char* path) {
     if (::mkdir(posix::ToPosixPath(path).c_str(), 0777) == 0)
         return true;
-    posix::SetLastErrorCode(WindowsErrorFromErrno(errno));
+    SetLastErrorCode(WindowsErrorFromErrno(errno));
     return false;
 }
 

@@ -13,11 +13,11 @@ std::uint32_t LastErrorCode() {
     return lastErrorCode;
 }
 
-namespace posix {
-
 void SetLastErrorCode(std::uint32_t code) {
     lastErrorCode = code;
 }
+
+namespace posix {
 
 std::string ToPosixPath(const char* path) {
     std::string converted(path);

@@ -1,4 +1,4 @@
-// The per-thread last-error code of the POSIX layer, in Windows numbering.
+// Path notation of the POSIX layer.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,6 @@
 namespace VEKO_KALM {
 namespace platform {
 namespace posix {
-
-void SetLastErrorCode(std::uint32_t code);
 
 // Windows paths use backslashes; the POSIX file system wants slashes.
 std::string ToPosixPath(const char* path);

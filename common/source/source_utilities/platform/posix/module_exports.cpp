@@ -2,6 +2,7 @@
 // symbols it defines itself with default visibility, functions and objects.
 #include "../platform.h"
 #include "module_files.h"
+#include "module_image.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -52,9 +53,18 @@ bool ListModuleExports(ModuleHandle module, std::vector<std::string>& names) {
     std::string file;
     if (!ReadWholeFile(map->l_name, file))
         return false;
+    // The headers the module's load was checked against, checked again: the file may have
+    // changed since.
+    const auto* image = reinterpret_cast<const unsigned char*>(file.data());
+    const std::uint64_t tableOffset = posix::ProgramHeadersOffset(image, file.size());
+    const bool tableRead = tableOffset <= file.size();
+    if (posix::ElfImageProblem(image, file.size(), tableRead ? image + tableOffset : nullptr,
+                               tableRead ? file.size() - tableOffset : 0, file.size())
+            .error != 0)
+        return false;
     Elf64_Ehdr header;
-    if (!At(file, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr))
+    if (!At(file, 0, header) || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_shentsize != sizeof(Elf64_Shdr))
         return false;
     for (unsigned i = 0; i < header.e_shnum; ++i) {
         Elf64_Shdr section;

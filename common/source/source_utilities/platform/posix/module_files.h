@@ -14,10 +14,10 @@ namespace posix {
 // directory. Null on failure, with the Windows error number in LastErrorCode().
 void* OpenModuleFile(const char* name);
 
-// The Windows error number for a failed dlopen of the file (empty when the file is not
-// known) with dlerror's message: 193 not a module, 126 the module or a dependency not
-// found, 127 an import that no loaded module defines.
-std::uint32_t LoadFailureCode(const std::string& file, const char* message);
+// The Windows error number for a failed dlopen with dlerror's message: 126 the module or a
+// dependency not found, 127 an import that no loaded module defines, 193 anything else (a
+// file that is not a module).
+std::uint32_t LoadFailureCode(const char* message);
 
 // The dlopen handle behind a ModuleHandle of this layer (null for a null module).
 void* DlopenHandle(void* module);

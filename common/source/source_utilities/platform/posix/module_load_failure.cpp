@@ -1,7 +1,7 @@
+// The Windows error number of a failed dlopen, read from glibc's message.
 #include "../platform.h"
 #include "module_files.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace VEKO_KALM {
@@ -9,20 +9,6 @@ namespace platform {
 namespace posix {
 
 namespace {
-
-// False only when the file can be read and does not begin with the ELF magic number.
-bool MayBeElfFile(const std::string& file) {
-    std::FILE* stream = file.empty() ? nullptr : std::fopen(file.c_str(), "rb");
-    if (stream == nullptr)
-        return true;
-    unsigned char magic[4] = {};
-    const std::size_t read = std::fread(magic, 1, sizeof magic, stream);
-    std::fclose(stream);
-    return read == sizeof magic && std::memcmp(magic,
-                                               "\x7f"
-                                               "ELF",
-                                               sizeof magic) == 0;
-}
 
 bool Mentions(const char* message, const char* text) {
     return message != nullptr && std::strstr(message, text) != nullptr;
@@ -33,10 +19,8 @@ bool Mentions(const char* message, const char* text) {
 // glibc's messages: "<file>: undefined symbol: <name>", "<file>: version `<v>' not found",
 // "<name>: cannot open shared object file: ..." (the module or one of its dependencies),
 // anything else for a file it cannot map ("file too short", "invalid ELF header", "wrong
-// ELF class", ...).
-std::uint32_t LoadFailureCode(const std::string& file, const char* message) {
-    if (!MayBeElfFile(file))
-        return kErrorBadModuleFormat;
+// ELF class", ...). A file that is not an ELF file never reaches dlopen: its check says so.
+std::uint32_t LoadFailureCode(const char* message) {
     if (Mentions(message, "undefined symbol") || Mentions(message, "version `"))
         return kErrorProcNotFound;
     if (Mentions(message, "cannot open shared object file"))

@@ -1,6 +1,7 @@
 #include "../platform.h"
 #include "last_error.h"
 #include "module_files.h"
+#include "module_image.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -19,18 +20,30 @@ namespace {
 
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 
+// What the check of the calling thread's last module file found wrong, or null.
+thread_local const char* lastFileProblem = nullptr;
+
+// The file is checked before dlopen sees it: dlopen would map a truncated file and fault on
+// it, and block in its open of a FIFO. The file may still change between the check and the
+// load; see docs/faults.md.
 void* Open(const char* file) {
-    void* handle = ::dlopen(file, kOpenFlags);
-    if (handle == nullptr) {
-        const char* const message = ::dlerror();
-        SetLastErrorCode(LoadFailureCode(file, message));
+    const ModuleFileProblem problem = CheckModuleFile(file);
+    if (problem.error != 0) {
+        lastFileProblem = problem.reason;
+        SetLastErrorCode(problem.error);
+        return nullptr;
     }
+    void* handle = ::dlopen(file, kOpenFlags);
+    if (handle == nullptr)
+        SetLastErrorCode(LoadFailureCode(::dlerror()));
     return handle;
 }
 
+// Only a regular file ends the search, as only a file can be a module: a directory or a
+// FIFO of the module's name is passed over.
 bool IsFile(const std::string& path) {
     struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -111,7 +124,7 @@ bool OpenThroughLoader(const std::string& file, void** handle) {
     const std::string message = failure != nullptr ? failure : "";
     if (message.rfind(file + ": cannot open shared object file", 0) == 0)
         return false;
-    SetLastErrorCode(LoadFailureCode(std::string(), message.c_str()));
+    SetLastErrorCode(LoadFailureCode(message.c_str()));
     return true;
 }
 
@@ -145,6 +158,7 @@ void* SearchBareName(const std::string& file) {
 } // namespace
 
 void* OpenModuleFile(const char* name) {
+    lastFileProblem = nullptr;
     // A path as the loader takes it (no backslash, an extension, no trailing dot) is opened
     // without a copy.
     const char* const slash = std::strrchr(name, '/');
@@ -160,5 +174,10 @@ void* OpenModuleFile(const char* name) {
 }
 
 } // namespace posix
+
+const char* LastModuleFileProblem() {
+    return posix::lastFileProblem;
+}
+
 } // namespace platform
 } // namespace VEKO_KALM

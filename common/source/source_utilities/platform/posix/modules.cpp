@@ -192,7 +192,7 @@ ModuleHandle LoadModule(const char* name) {
     LoadedModule* module = Acquire(handle);
     if (module == nullptr) {
         ::dlclose(handle);
-        posix::SetLastErrorCode(kErrorNotEnoughMemory);
+        SetLastErrorCode(kErrorNotEnoughMemory);
         return nullptr;
     }
     return module;
@@ -202,7 +202,7 @@ void* FindEntryPoint(ModuleHandle module, const char* name) {
     const auto* loaded = static_cast<const LoadedModule*>(module);
     void* address = ::dlsym(loaded->handle, name);
     if (address == nullptr || !loaded->Defines(address)) {
-        posix::SetLastErrorCode(kErrorProcNotFound);
+        SetLastErrorCode(kErrorProcNotFound);
         return nullptr;
     }
     return address;

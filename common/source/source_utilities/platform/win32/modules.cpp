@@ -21,5 +21,13 @@ std::uint32_t LastErrorCode() {
     return ::GetLastError();
 }
 
+void SetLastErrorCode(std::uint32_t code) {
+    ::SetLastError(code);
+}
+
+const char* LastModuleFileProblem() {
+    return nullptr;
+}
+
 } // namespace platform
 } // namespace VEKO_KALM
