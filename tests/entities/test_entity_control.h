@@ -1,6 +1,8 @@
-// Control surface of the test entity module: what a test reads back and sets up.
-// A test reaches it by loading the same module by path, which yields the module instance
-// that RovikIF holds.
+// Control surface of the test entity module: one export that hands the test the module's
+// state, a plain structure of fixed arrays, which the test reads back and sets up. No
+// standard-library type crosses the module boundary: each Windows module has its own
+// static runtime. A test reaches it by loading the same module by path, which yields the
+// module instance that RovikIF holds.
 #pragma once
 
 #include "rovikif/rovikif_entity.h"
@@ -13,6 +15,7 @@ enum {
     kTestEntityMaxArguments = 6,
     kTestEntityNameSize = 48,
     kTestEntityMaxCalls = 256,
+    kTestEntityMaxBehaviours = 64,
     kTestEntityTextSize = 4096 // room for texts longer than RovikIF's own buffers
 };
 
@@ -28,22 +31,32 @@ struct TestEntityCall {
     const char* errorTextOnEntry;
 };
 
-typedef int (*TestEntity_CallCount_fn)();
-typedef const TestEntityCall* (*TestEntity_GetCall_fn)(int index);
-typedef void (*TestEntity_Reset_fn)();
-// Result that an entry point returns from now on (0, or false, until set).
-typedef void (*TestEntity_SetResult_fn)(const char* entryPoint, int result);
-// Text that an entry point stores through its error-text argument from now on (none until
-// set; null clears). The text is copied into the module's own storage, cut to
-// kTestEntityTextSize - 1 characters.
-typedef void (*TestEntity_SetErrorText_fn)(const char* entryPoint, const char* text);
-// Whether an entry point raises from now on: a std::runtime_error with the message, or an
-// exception of a type of the module's own that no standard type matches.
-typedef void (*TestEntity_SetThrow_fn)(const char* entryPoint, int kind, const char* message);
-// A mark on this instance of the module that TestEntity_Reset leaves alone: a module that
-// was really freed comes back unmarked when it is loaded again.
-typedef void (*TestEntity_Mark_fn)();
-typedef bool (*TestEntity_IsMarked_fn)();
-// Value that BreakpointSizeIsRequired stores through its integer out-argument (none until set).
-typedef void (*TestEntity_SetSizeRequired_fn)(int value);
+// How one entry point answers from now on: its result (0, or false, until set), the text
+// it stores through its error-text argument (when storesText), and what it raises (a
+// std::runtime_error with the message, or an exception of a type of the module's own that
+// no standard type matches).
+struct TestEntityBehaviour {
+    char entryPoint[kTestEntityNameSize];
+    int result;
+    bool storesText;
+    char text[kTestEntityTextSize];
+    int throws; // TestEntityThrow
+    char throwMessage[kTestEntityTextSize];
+};
+
+struct TestEntityState {
+    int callCount;
+    TestEntityCall calls[kTestEntityMaxCalls];
+    int behaviourCount;
+    TestEntityBehaviour behaviours[kTestEntityMaxBehaviours];
+    // What BreakpointSizeIsRequired stores through its integer out-argument, when set.
+    bool sizeRequiredSet;
+    int sizeRequiredValue;
+    // A mark on this instance of the module: a module that was really freed comes back
+    // unmarked when it is loaded again.
+    bool marked;
+};
+
+// The module's state, zero when the module is loaded.
+typedef TestEntityState* (*TestEntity_State_fn)();
 }

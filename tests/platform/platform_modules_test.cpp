@@ -34,19 +34,16 @@ TEST(PlatformModules, LoadsFindsAndFreesARealModule) {
         platform::LoadModule(WithoutExtension(rovikif_test::EntityPath("entity_full")).c_str());
     ASSERT_NE(module, nullptr) << "error " << platform::LastErrorCode();
 
-    auto reset =
-        reinterpret_cast<TestEntity_Reset_fn>(platform::FindEntryPoint(module, "TestEntity_Reset"));
-    auto count = reinterpret_cast<TestEntity_CallCount_fn>(
-        platform::FindEntryPoint(module, "TestEntity_CallCount"));
+    auto state =
+        reinterpret_cast<TestEntity_State_fn>(platform::FindEntryPoint(module, "TestEntity_State"));
     auto create = reinterpret_cast<RovikEntity_CreateSystem_fn>(
         platform::FindEntryPoint(module, "CreateSystem"));
-    ASSERT_NE(reset, nullptr);
-    ASSERT_NE(count, nullptr);
+    ASSERT_NE(state, nullptr);
     ASSERT_NE(create, nullptr);
-    reset();
+    state()->callCount = 0;
     char* errorText = nullptr;
     EXPECT_EQ(create(1, nullptr, nullptr, &errorText), 0);
-    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(state()->callCount, 1);
     platform::UnloadModule(module);
 }
 
@@ -252,13 +249,14 @@ TEST(PlatformModules, EachLoadHoldsTheModuleUntilItsOwnUnload) {
     platform::ModuleHandle second = platform::LoadModule(name.c_str());
     ASSERT_NE(first, nullptr) << "error " << platform::LastErrorCode();
     ASSERT_NE(second, nullptr) << "error " << platform::LastErrorCode();
-    reinterpret_cast<TestEntity_Mark_fn>(platform::FindEntryPoint(first, "TestEntity_Mark"))();
+    reinterpret_cast<TestEntity_State_fn>(platform::FindEntryPoint(first, "TestEntity_State"))()
+        ->marked = true;
     platform::UnloadModule(first);
 
-    auto isMarked = reinterpret_cast<TestEntity_IsMarked_fn>(
-        platform::FindEntryPoint(second, "TestEntity_IsMarked"));
-    ASSERT_NE(isMarked, nullptr);
-    EXPECT_TRUE(isMarked());
+    auto state =
+        reinterpret_cast<TestEntity_State_fn>(platform::FindEntryPoint(second, "TestEntity_State"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state()->marked);
     EXPECT_NE(platform::FindEntryPoint(second, "ReleaseSystem"), nullptr);
     // The library it links exports a CreateSystem; the module itself does not.
     EXPECT_EQ(platform::FindEntryPoint(second, "CreateSystem"), nullptr);
@@ -268,8 +266,9 @@ TEST(PlatformModules, EachLoadHoldsTheModuleUntilItsOwnUnload) {
     // Loaded afresh: the marked instance was freed with the last load.
     platform::ModuleHandle third = platform::LoadModule(name.c_str());
     ASSERT_NE(third, nullptr) << "error " << platform::LastErrorCode();
-    EXPECT_FALSE(reinterpret_cast<TestEntity_IsMarked_fn>(
-        platform::FindEntryPoint(third, "TestEntity_IsMarked"))());
+    EXPECT_FALSE(
+        reinterpret_cast<TestEntity_State_fn>(platform::FindEntryPoint(third, "TestEntity_State"))()
+            ->marked);
     EXPECT_EQ(platform::FindEntryPoint(third, "CreateSystem"), nullptr);
     platform::UnloadModule(third);
 }

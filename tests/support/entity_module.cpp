@@ -3,18 +3,47 @@
 #include "platform/platform.h"
 #include "test_support.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace platform = VEKO_KALM::platform;
 
 namespace rovikif_test {
 
+namespace {
+
+// The behaviour of the entry point in the module's state, made when there is none yet.
+TestEntityBehaviour& BehaviourOf(TestEntityState& state, const char* entryPoint) {
+    for (int i = 0; i < state.behaviourCount; ++i) {
+        if (std::strcmp(state.behaviours[i].entryPoint, entryPoint) == 0)
+            return state.behaviours[i];
+    }
+    if (state.behaviourCount == kTestEntityMaxBehaviours)
+        throw std::runtime_error("test entity: too many behaviours");
+    TestEntityBehaviour& added = state.behaviours[state.behaviourCount++];
+    std::memset(&added, 0, sizeof(added));
+    std::strncpy(added.entryPoint, entryPoint, sizeof(added.entryPoint) - 1);
+    return added;
+}
+
+// Copies the text, cut to the buffer.
+template <std::size_t size> void CopyText(char (&buffer)[size], const char* text) {
+    std::strncpy(buffer, text != nullptr ? text : "", size - 1);
+    buffer[size - 1] = '\0';
+}
+
+} // namespace
+
 EntityModule::EntityModule(const std::string& variant) : path_(EntityPath(variant)) {
     // The name without ".dll", as RovikIF hands it to the loader.
     module_ = platform::LoadModule(path_.substr(0, path_.size() - 4).c_str());
     if (module_ == nullptr)
         throw std::runtime_error("cannot load " + path_);
-    reinterpret_cast<TestEntity_Reset_fn>(Entry("TestEntity_Reset"))();
+    state_ = reinterpret_cast<TestEntity_State_fn>(Entry("TestEntity_State"))();
+    // A fresh set-up; the mark stays, since it tells whether the module was freed.
+    state_->callCount = 0;
+    state_->behaviourCount = 0;
+    state_->sizeRequiredSet = false;
 }
 
 EntityModule::~EntityModule() {
@@ -25,6 +54,7 @@ void EntityModule::Release() {
     if (module_ != nullptr)
         platform::UnloadModule(module_);
     module_ = nullptr;
+    state_ = nullptr;
 }
 
 void* EntityModule::Entry(const char* name) const {
@@ -34,48 +64,57 @@ void* EntityModule::Entry(const char* name) const {
     return address;
 }
 
+TestEntityState& EntityModule::State() const {
+    if (state_ == nullptr)
+        throw std::runtime_error("test entity released");
+    return *state_;
+}
+
 int EntityModule::CallCount() const {
-    return reinterpret_cast<TestEntity_CallCount_fn>(Entry("TestEntity_CallCount"))();
+    return State().callCount;
 }
 
 std::vector<RecordedCall> EntityModule::Calls() const {
-    auto get = reinterpret_cast<TestEntity_GetCall_fn>(Entry("TestEntity_GetCall"));
     std::vector<RecordedCall> calls;
-    for (int i = 0, count = CallCount(); i < count; ++i) {
-        const TestEntityCall* call = get(i);
-        RecordedCall recorded{call->entryPoint, {}, call->errorTextOnEntry};
-        for (int a = 0; a < call->argumentCount; ++a)
-            recorded.arguments.push_back(call->arguments[a]);
+    const TestEntityState& state = State();
+    for (int i = 0; i < state.callCount && i < kTestEntityMaxCalls; ++i) {
+        const TestEntityCall& call = state.calls[i];
+        RecordedCall recorded{call.entryPoint, {}, call.errorTextOnEntry};
+        for (int a = 0; a < call.argumentCount; ++a)
+            recorded.arguments.push_back(call.arguments[a]);
         calls.push_back(recorded);
     }
     return calls;
 }
 
 void EntityModule::SetResult(const char* entryPoint, int result) const {
-    reinterpret_cast<TestEntity_SetResult_fn>(Entry("TestEntity_SetResult"))(entryPoint, result);
+    BehaviourOf(State(), entryPoint).result = result;
 }
 
 void EntityModule::SetErrorText(const char* entryPoint, const char* text) const {
-    reinterpret_cast<TestEntity_SetErrorText_fn>(Entry("TestEntity_SetErrorText"))(entryPoint,
-                                                                                   text);
+    TestEntityBehaviour& behaviour = BehaviourOf(State(), entryPoint);
+    behaviour.storesText = text != nullptr;
+    CopyText(behaviour.text, text);
 }
 
 void EntityModule::SetSizeRequired(int value) const {
-    reinterpret_cast<TestEntity_SetSizeRequired_fn>(Entry("TestEntity_SetSizeRequired"))(value);
+    State().sizeRequiredSet = true;
+    State().sizeRequiredValue = value;
 }
 
 void EntityModule::SetThrow(const char* entryPoint, TestEntityThrow kind,
                             const char* message) const {
-    reinterpret_cast<TestEntity_SetThrow_fn>(Entry("TestEntity_SetThrow"))(entryPoint, kind,
-                                                                           message);
+    TestEntityBehaviour& behaviour = BehaviourOf(State(), entryPoint);
+    behaviour.throws = kind;
+    CopyText(behaviour.throwMessage, message);
 }
 
 void EntityModule::Mark() const {
-    reinterpret_cast<TestEntity_Mark_fn>(Entry("TestEntity_Mark"))();
+    State().marked = true;
 }
 
 bool EntityModule::IsMarked() const {
-    return reinterpret_cast<TestEntity_IsMarked_fn>(Entry("TestEntity_IsMarked"))();
+    return State().marked;
 }
 
 } // namespace rovikif_test

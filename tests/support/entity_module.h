@@ -42,9 +42,11 @@ class EntityModule {
 
   private:
     void* Entry(const char* name) const;
+    TestEntityState& State() const;
 
     std::string path_;
     void* module_ = nullptr;
+    TestEntityState* state_ = nullptr;
 };
 
 } // namespace rovikif_test

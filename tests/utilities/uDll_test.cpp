@@ -30,9 +30,8 @@ void RecordACall(uDll& module) {
 }
 
 int CallsRecordedBy(uDll& module) {
-    auto count =
-        reinterpret_cast<TestEntity_CallCount_fn>(module.GetFunction("TestEntity_CallCount"));
-    return count != nullptr ? count() : -1;
+    auto state = reinterpret_cast<TestEntity_State_fn>(module.GetFunction("TestEntity_State"));
+    return state != nullptr ? state()->callCount : -1;
 }
 
 // The calls that the module at the path has recorded, as a load now finds them: 0 when the
@@ -41,9 +40,9 @@ int CallsSeenByANewLoad(const std::string& path) {
     platform::ModuleHandle module = platform::LoadModule(WithoutExtension(path).c_str());
     if (module == nullptr)
         return -1;
-    auto count = reinterpret_cast<TestEntity_CallCount_fn>(
-        platform::FindEntryPoint(module, "TestEntity_CallCount"));
-    const int calls = count != nullptr ? count() : -1;
+    auto state =
+        reinterpret_cast<TestEntity_State_fn>(platform::FindEntryPoint(module, "TestEntity_State"));
+    const int calls = state != nullptr ? state()->callCount : -1;
     platform::UnloadModule(module);
     return calls;
 }

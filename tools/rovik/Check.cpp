@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "Session.h"
 
+#include "OperationList.h"
+
 #include "platform/platform.h"
 #include "rovikif/rovikif.h"
 #include "uDll.h"
@@ -19,53 +21,49 @@ namespace {
 
 struct LookedUp {
     const char* entryPoint;
-    const char* reachedBy; // the export of RovikIF that calls it
+    std::string reachedBy; // the export of RovikIF that calls it
 };
 
 // Every entry point RovikIF looks up, in the order of its exports.
-const LookedUp kLookedUp[] = {
-    {"CreateSystem", "CreateSystem"},
-    {"ReleaseSystem", "ReleaseSystem"},
-    {"BreakpointSizeIsRequired", "BreakpointSizeIsRequired"},
-    {"RovikPreRun", "RovikPreRun"},
-    {"CanAccessRegardlessOfExecution", "CanAccessRegardlessOfExecution"},
-    {"CanAccessWhileRunning", "CanAccessWhileRunning"},
-    {"ConvertCounterValue", "ConvertCounterValue"},
-    {"CreateMacro", "CreateMacro"},
-    {"DSPHaltRefresh", "DSPHaltRefresh"},
-    {"DisableAllRovik", "DisableAllRovik"},
-    {"DisableRovik", "DisableRovik"},
-    {"EnableAllRovik", "EnableAllRovik"},
-    {"GetCounterRegIndex", "GetCounterRegIndex"},
-    {"GetCurrentState", "GetCurrentState"},
-    {"GetDPMask", "GetDPMask"},
-    {"GetStopCpuJobNumber", "GetStopCpuJobNumber"},
-    {"GetTimerRegIndex", "GetTimerRegIndex"},
-    {"HasPreciseHWBP", "HasPreciseBP"},
-    {"IsPreciseHWBP", "IsPreciseBP"},
-    {"ProgramRovik", "ProgramRovik"},
-    {"ProgramRovikInDetectMode", "ProgramRovikInDetectMode"},
-    {"ProgramRovikInTestMode", "ProgramRovikInTestMode"},
-    {"ReadCounterValue", "ReadCounterValue"},
-    {"ReadTimerValue", "ReadTimerValue"},
-    {"ReleaseRovikForRestart", "ReleaseRovik (first)"},
-    {"ReleaseRovik", "ReleaseRovik (when ReleaseRovikForRestart is missing)"},
-    {"ReleaseEmuPin", "ReleaseEmuPin"},
-    {"ReserveEmuPin", "ReserveEmuPin"},
-    {"ResetSystem", "ResetSystem"},
-    {"UpdateMemoryMap", "UpdateOnMemoryMapChange"},
-};
+std::vector<LookedUp> LookedUpEntryPoints() {
+    std::vector<LookedUp> lookedUp;
+#define ROVIKIF_LIFECYCLE_ENTRY_POINT(EntryPoint, PassedOn)                                        \
+    lookedUp.push_back({#EntryPoint, #EntryPoint});
+#define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
+    lookedUp.push_back({#EntryPoint, #Export});
+#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
+    lookedUp.push_back({#EntryPoint, #Export});
+    // The entry point tried first is marked so once its fallback is known.
+#define ROVIKIF_FALLBACK_ENTRY_POINT(Export, EntryPoint, PassedOn)                                 \
+    lookedUp.back().reachedBy += " (first)";                                                       \
+    lookedUp.push_back({#EntryPoint, std::string(#Export " (when ") + lookedUp.back().entryPoint + \
+                                         " is missing)"});
+#include "RovikOperations.def"
+    return lookedUp;
+}
 
-// Names RovikIF does not look up although its exports carry them.
+// Names RovikIF does not look up although its exports carry them: an export whose entry
+// point has another name, unless RovikIF looks that name up as well.
 struct NearMiss {
     const char* exported;
     const char* lookedUp;
 };
-const NearMiss kNearMisses[] = {
-    {"HasPreciseBP", "HasPreciseHWBP"},
-    {"IsPreciseBP", "IsPreciseHWBP"},
-    {"UpdateOnMemoryMapChange", "UpdateMemoryMap"},
-};
+std::vector<NearMiss> NearMisses(const std::vector<LookedUp>& lookedUp) {
+    const auto isLookedUp = [&](const char* name) {
+        return std::any_of(lookedUp.begin(), lookedUp.end(), [&](const LookedUp& entry) {
+            return std::string(entry.entryPoint) == name;
+        });
+    };
+    std::vector<NearMiss> misses;
+#define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
+    if (!isLookedUp(#Export))                                                                      \
+        misses.push_back({#Export, #EntryPoint});
+#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
+    if (!isLookedUp(#Export))                                                                      \
+        misses.push_back({#Export, #EntryPoint});
+#include "RovikOperations.def"
+    return misses;
+}
 
 // A C++ name for the function: Itanium ("_Z" ... "<length><name>") or Microsoft ("?name@").
 bool IsMangledFormOf(const std::string& exported, const std::string& name) {
@@ -130,13 +128,14 @@ int CheckModule(const Options& options, const std::string& module) {
     int found = 0;
     bool hasCreate = false;
     std::vector<std::string> notes;
-    for (const LookedUp& entry : kLookedUp) {
+    const std::vector<LookedUp> lookedUp = LookedUpEntryPoints();
+    for (const LookedUp& entry : lookedUp) {
         const bool exported = dll.GetFunction(entry.entryPoint) != nullptr;
         found += exported ? 1 : 0;
         if (std::string(entry.entryPoint) == "CreateSystem")
             hasCreate = exported;
         std::printf("  %-8s %-32s for %s\n", exported ? "yes" : "MISSING", entry.entryPoint,
-                    entry.reachedBy);
+                    entry.reachedBy.c_str());
         if (exported)
             continue;
         for (const std::string& name : exports) {
@@ -147,12 +146,12 @@ int CheckModule(const Options& options, const std::string& module) {
                                 name + ": declare it extern \"C\"");
         }
     }
-    for (const NearMiss& miss : kNearMisses) {
+    for (const NearMiss& miss : NearMisses(lookedUp)) {
         if (std::find(exports.begin(), exports.end(), miss.exported) != exports.end())
             notes.push_back(std::string("exports ") + miss.exported +
                             ", which RovikIF never looks up: it looks up " + miss.lookedUp);
     }
-    std::printf("  %d of %zu exported\n", found, std::size(kLookedUp));
+    std::printf("  %d of %zu exported\n", found, lookedUp.size());
     if (!listed)
         notes.push_back("the module's export table cannot be read: no near misses checked");
     if (!notes.empty()) {
