@@ -1,6 +1,7 @@
 #include "../platform.h"
 #include "last_error.h"
 #include "module_files.h"
+#include "module_symbols.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -39,6 +40,8 @@ struct LoadedModule {
     void* handle;
     std::size_t references;
     LoadedModule* next;
+    // The module's own dynamic symbols, where look-ups are answered.
+    posix::ModuleSymbols symbols;
     // The executable segments first: entry points are functions.
     Segment segments[kInlineSegments];
     std::vector<Segment> moreSegments;
@@ -95,9 +98,11 @@ SegmentSearch ProgramHeaders(void* handle) {
     return search;
 }
 
-// Fills in the module's segments, the executable ones first; false when memory runs out.
+// Fills in the module's symbol tables and its segments, the executable ones first; false
+// when memory runs out.
 bool CollectSegments(LoadedModule& module) {
     const SegmentSearch search = ProgramHeaders(module.handle);
+    module.symbols = posix::ModuleSymbols(search.map);
     std::size_t count = 0;
     try {
         for (const bool executable : {true, false}) {
@@ -147,13 +152,14 @@ LoadedModule* Acquire(void* handle) {
         if (LoadedModule* shared = Share(handle))
             return shared;
     }
-    auto* made = new (std::nothrow) LoadedModule{handle, 1, nullptr, {}, {}};
+    auto* made = new (std::nothrow) LoadedModule{handle, 1, nullptr, {}, {}, {}};
     if (made == nullptr)
         return nullptr;
     // Without its segments this load answers no look-up; it is not shared, so that a later
     // load tries again.
     if (!CollectSegments(*made)) {
         std::fill(std::begin(made->segments), std::end(made->segments), Segment{0, 0});
+        made->symbols = posix::ModuleSymbols();
         made->moreSegments.clear();
         return made;
     }
@@ -198,9 +204,22 @@ ModuleHandle LoadModule(const char* name) {
     return module;
 }
 
+// The module's own tables answer without the loader's lock, which dlsym takes; what they
+// cannot resolve (an indirect function) is asked of dlsym, which also searches the module's
+// dependencies, so its answer is kept only when it lies in the module's own segments.
 void* FindEntryPoint(ModuleHandle module, const char* name) {
     const auto* loaded = static_cast<const LoadedModule*>(module);
-    void* address = ::dlsym(loaded->handle, name);
+    void* address = nullptr;
+    switch (loaded->symbols.Find(name, address)) {
+    case posix::ModuleSymbols::Outcome::kFound:
+        return address;
+    case posix::ModuleSymbols::Outcome::kNotDefined:
+        SetLastErrorCode(kErrorProcNotFound);
+        return nullptr;
+    case posix::ModuleSymbols::Outcome::kUnknown:
+        break;
+    }
+    address = ::dlsym(loaded->handle, name);
     if (address == nullptr || !loaded->Defines(address)) {
         SetLastErrorCode(kErrorProcNotFound);
         return nullptr;
