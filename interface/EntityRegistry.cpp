@@ -1,48 +1,187 @@
+// The registry's table: inserting, removing and rebuilding it under its lock, and freeing
+// what no thread uses any more.
 #include "EntityRegistry.h"
 
 #include <algorithm>
-#include <utility>
+#include <vector>
 
 namespace rovikif {
 
 EntityRegistry Registry;
 
+char EntityRegistry::tombstone_;
+
+namespace {
+
+constexpr std::size_t kFirstCapacity = 16;
+
+unsigned Log2(std::size_t value) {
+    unsigned bits = 0;
+    while ((std::size_t{1} << bits) < value)
+        ++bits;
+    return bits;
+}
+
+} // namespace
+
+EntityRegistry::Table* EntityRegistry::MakeTable(std::size_t capacity) {
+    auto* table = new Table{capacity - 1, 64 - Log2(capacity), 0, nullptr, nullptr};
+    try {
+        table->slots = new std::atomic<Entry*>[capacity];
+    } catch (...) {
+        delete table;
+        throw;
+    }
+    for (std::size_t at = 0; at < capacity; ++at)
+        table->slots[at].store(nullptr, std::memory_order_relaxed);
+    return table;
+}
+
+void EntityRegistry::FreeTable(Table* table) noexcept {
+    if (table == nullptr)
+        return;
+    delete[] table->slots;
+    delete table;
+}
+
+EntityRegistry::EntityRegistry() : table_(MakeTable(kFirstCapacity)) {}
+
 EntityRegistry::~EntityRegistry() {
-    lastFound_.store(nullptr, std::memory_order_relaxed);
-    while (!ids_.empty()) {
-        ids_.pop_back();
-        entries_.pop_back();
+    Table* table = table_.load(std::memory_order_relaxed);
+    std::vector<Entry*> entries;
+    for (std::size_t at = 0; at <= table->mask; ++at) {
+        Entry* entry = table->slots[at].load(std::memory_order_relaxed);
+        if (entry != nullptr && entry != Tombstone())
+            entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry* a, const Entry* b) { return a->id > b->id; });
+    for (Entry* entry : entries)
+        delete entry;
+    FreeTable(table);
+    while (retired_ != nullptr) {
+        Table* next = retired_->nextRetired;
+        FreeTable(retired_);
+        retired_ = next;
     }
 }
 
-std::size_t EntityRegistry::LowerBound(SystemId systemId) const {
-    return static_cast<std::size_t>(std::lower_bound(ids_.begin(), ids_.end(), systemId) -
-                                    ids_.begin());
+void EntityRegistry::Rebuild(std::size_t capacity) {
+    Table* old = table_.load(std::memory_order_relaxed);
+    Table* table = MakeTable(capacity);
+    for (std::size_t at = 0; at <= old->mask; ++at) {
+        Entry* entry = old->slots[at].load(std::memory_order_relaxed);
+        if (entry == nullptr || entry == Tombstone())
+            continue;
+        std::size_t to = table->Home(entry->id);
+        while (table->slots[to].load(std::memory_order_relaxed) != nullptr)
+            to = (to + 1) & table->mask;
+        table->slots[to].store(entry, std::memory_order_relaxed);
+        ++table->used;
+    }
+    table_.store(table, std::memory_order_release);
+    old->nextRetired = retired_;
+    retired_ = old;
 }
 
-EntryLookup EntityRegistry::FindOrInsert(SystemId systemId) {
-    const std::size_t at = LowerBound(systemId);
-    if (at < ids_.size() && ids_[at] == systemId)
-        return {entries_[at]->entity, false};
-    // Everything that can fail comes before the first change.
-    auto entry = std::unique_ptr<Entry>(new Entry{systemId, {nullptr, -1}});
-    ids_.reserve(ids_.size() + 1);
-    entries_.reserve(entries_.size() + 1);
-    VEKO_KALM::uDll& inserted = entry->entity;
-    ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(at), systemId);
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
-    return {inserted, true};
+Entry* EntityRegistry::Hold(SystemId systemId, bool insert, bool& inserted) {
+    inserted = false;
+    Entry* entry = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        entry = Search(systemId);
+        if (entry == nullptr && insert) {
+            // Everything that can fail comes before the first change.
+            auto* made = new Entry(systemId);
+            const Table* table = table_.load(std::memory_order_relaxed);
+            const std::size_t capacity = table->mask + 1;
+            try {
+                // At most half the slots taken, tombstones included, so that every search
+                // ends at an empty slot soon.
+                if ((table->used + 1) * 2 > capacity)
+                    Rebuild((count_ + 1) * 4 > capacity ? capacity * 2 : capacity);
+            } catch (...) {
+                delete made;
+                throw;
+            }
+            Table* current = table_.load(std::memory_order_relaxed);
+            std::size_t at = current->Home(systemId);
+            for (;; at = (at + 1) & current->mask) {
+                Entry* slot = current->slots[at].load(std::memory_order_relaxed);
+                if (slot == nullptr || slot == Tombstone())
+                    break;
+            }
+            if (current->slots[at].load(std::memory_order_relaxed) == nullptr)
+                ++current->used;
+            current->slots[at].store(made, std::memory_order_release);
+            ++count_;
+            entry = made;
+            inserted = true;
+        }
+        if (entry != nullptr)
+            ++entry->holders;
+    }
+    FreeRetiredTable();
+    return entry;
 }
 
-void EntityRegistry::Remove(SystemId systemId) {
-    const std::size_t at = LowerBound(systemId);
-    if (at == ids_.size() || ids_[at] != systemId)
+void EntityRegistry::FreeRetiredTable() noexcept {
+    Table* retired = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        std::swap(retired, retired_);
+    }
+    if (retired == nullptr)
         return;
-    // The entry leaves the registry before its module is freed.
-    lastFound_.store(nullptr, std::memory_order_relaxed);
-    std::unique_ptr<Entry> removed = std::move(entries_[at]);
-    ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(at));
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    protection::WaitForSearches();
+    while (retired != nullptr) {
+        Table* next = retired->nextRetired;
+        FreeTable(retired);
+        retired = next;
+    }
+}
+
+void EntityRegistry::Drop(Entry* entry) noexcept {
+    bool free = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        free = --entry->holders == 0 && entry->removed &&
+               entry->freeOnReturn.load(std::memory_order_relaxed) == nullptr;
+    }
+    if (free)
+        delete entry;
+}
+
+void EntityRegistry::Remove(Entry* entry) noexcept {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (entry->removed)
+            return;
+        Table* table = table_.load(std::memory_order_relaxed);
+        for (std::size_t at = table->Home(entry->id);; at = (at + 1) & table->mask) {
+            Entry* slot = table->slots[at].load(std::memory_order_relaxed);
+            if (slot == nullptr)
+                break;
+            if (slot == entry) {
+                table->slots[at].store(Tombstone(), std::memory_order_release);
+                break;
+            }
+        }
+        entry->removed = true;
+        --count_;
+    }
+    protection::WaitForSearches();
+}
+
+void EntityRegistry::ReturnFromCall(Entry* entry) noexcept {
+    bool free = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        entry->freeOnReturn.store(nullptr, std::memory_order_relaxed);
+        free = entry->holders == 0;
+    }
+    if (free)
+        delete entry;
 }
 
 } // namespace rovikif

@@ -1,102 +1,191 @@
-// The loaded entity modules, one per target system, ordered by system id.
+// The loaded entity modules, one per target system, for exports that any thread may call at
+// any time.
+//
+// The registry is an open-addressing hash table of entries, published through an atomic
+// pointer: a call finds its system's entry without a lock, announcing its search and then
+// its call in its thread's record (CallProtection.h), so that nothing it uses is freed under
+// it. Creations and releases change the table under a lock of the registry's own, held only
+// for the change itself; each system's creations and releases run one at a time under the
+// entry's own lock, so that a slow module start-up holds up no other system.
 #pragma once
 
+#include "CallProtection.h"
 #include "uDll.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
+#include <mutex>
+#include <new>
 
 namespace rovikif {
 
 using SystemId = std::int32_t;
 
-// The system's entry and whether this look-up inserted it (without a module). The
-// reference is meant for the current export call only.
-struct EntryLookup {
-    VEKO_KALM::uDll& entity;
-    bool inserted;
+struct Entry {
+    explicit Entry(SystemId systemId) : id(systemId) {}
+
+    const SystemId id;
+    VEKO_KALM::uDll entity{nullptr, -1};
+    // Whether calls may reach the module: set once it is loaded, cleared before it goes.
+    std::atomic<bool> live{false};
+    // Calls nested deeper than a thread's call slots.
+    std::atomic<int> deepCalls{0};
+
+    // The system's creations and releases, one at a time, and the thread running one.
+    std::mutex lifecycle;
+    std::atomic<std::uint32_t> lifecycleThread{0};
+    // Under the registry's lock: lifecycle operations holding the entry, and whether it has
+    // left the table (it is freed when the last of them is done).
+    int holders = 0;
+    bool removed = false;
+    // Set by a release made from inside a call on this system on the same thread, to that
+    // thread's record: the thread's outermost call on the system frees the entry (and
+    // unloads its module) when it returns.
+    std::atomic<const ThreadRecord*> freeOnReturn{nullptr};
 };
 
-// The registry as an ordered map kept in two sorted arrays: the ids alone, so that a look-up
-// searches a dense array, and beside each its entry. Each entry has an allocation of its own
-// and never moves while its id stays, whatever is inserted or removed meanwhile.
 class EntityRegistry {
   public:
-    EntityRegistry() = default;
+    EntityRegistry();
     EntityRegistry(const EntityRegistry&) = delete;
     EntityRegistry& operator=(const EntityRegistry&) = delete;
     // Frees every module still held without calling any of its entry points; the highest id
     // first, as an ordered map is destroyed.
     ~EntityRegistry();
 
-    // The forwarders' look-up, inline in each of them. A host polls one system in a loop, so
-    // the entry found last is tried first; otherwise a binary search whose steps are data
-    // moves, not branches that random ids would mispredict.
-    VEKO_KALM::uDll* Find(SystemId systemId) const {
-        Entry* entry = lastFound_.load(std::memory_order_relaxed);
-        if (entry == nullptr || entry->id != systemId) {
-            const std::size_t count = ids_.size();
-            if (count == 0)
+    // The entry in the current table, or null. Only between a search's announcement and
+    // its end (CallGuard, LifecycleHold).
+    Entry* Search(SystemId systemId) const noexcept {
+        const Table* table = table_.load(std::memory_order_acquire);
+        for (std::size_t at = table->Home(systemId);; at = (at + 1) & table->mask) {
+            Entry* entry = table->slots[at].load(std::memory_order_acquire);
+            if (entry == nullptr)
                 return nullptr;
-            const std::size_t at = LastNotAbove(ids_.data(), count, systemId);
-            if (ids_[at] != systemId)
-                return nullptr;
-            entry = entries_[at].get();
-            lastFound_.store(entry, std::memory_order_relaxed);
+            if (entry != Tombstone() && entry->id == systemId)
+                return entry;
         }
-        return &entry->entity;
     }
 
-    EntryLookup FindOrInsert(SystemId systemId);
-    void Remove(SystemId systemId);
+    // The entry for a lifecycle operation, inserted when `insert` and there is none; null
+    // when there is none (or memory runs out inserting it: raises std::bad_alloc then).
+    // Each entry returned is held until Drop.
+    Entry* Hold(SystemId systemId, bool insert, bool& inserted);
+    void Drop(Entry* entry) noexcept;
+    // Takes the held entry out of the table, and returns once no search can find it; it is
+    // freed when the last holder drops it (or, with freeOnReturn, when the call on its thread
+    // returns).
+    void Remove(Entry* entry) noexcept;
+
+    // The outermost call on an entry released from inside it has returned: frees the entry
+    // unless a lifecycle operation still holds it (then the last one does).
+    void ReturnFromCall(Entry* entry) noexcept;
 
   private:
-    struct Entry {
-        SystemId id;
-        VEKO_KALM::uDll entity;
+    struct Table {
+        std::size_t mask;
+        unsigned shift;
+        std::size_t used; // entries and tombstones
+        std::atomic<Entry*>* slots;
+        Table* nextRetired;
+
+        std::size_t Home(SystemId systemId) const noexcept {
+            // Fibonacci hashing: ids that follow each other spread over the table.
+            return static_cast<std::size_t>(
+                       (static_cast<std::uint64_t>(static_cast<std::uint32_t>(systemId)) *
+                        0x9E3779B97F4A7C15ull) >>
+                       shift) &
+                   mask;
+        }
     };
 
-    // The position of the last id not above the one given, or 0; count is at least 1.
-    static std::size_t LastNotAbove(const SystemId* ids, std::size_t count, SystemId systemId) {
-        const SystemId* base = ids;
-        while (count > 1) {
-            const std::size_t half = count / 2;
-            base = base[half] <= systemId ? base + half : base;
-            count -= half;
-        }
-        return static_cast<std::size_t>(base - ids);
-    }
+    static Entry* Tombstone() noexcept { return reinterpret_cast<Entry*>(&tombstone_); }
+    static Table* MakeTable(std::size_t capacity);
+    static void FreeTable(Table* table) noexcept;
+    // Under lock_: publishes a table of the capacity holding the current table's entries;
+    // the old one waits in retired_ until no search can be reading it.
+    void Rebuild(std::size_t capacity);
+    void FreeRetiredTable() noexcept;
 
-    // The position of the first id not less than the one given.
-    std::size_t LowerBound(SystemId systemId) const;
-
-    std::vector<SystemId> ids_;
-    std::vector<std::unique_ptr<Entry>> entries_;
-    // The entry found last, or null; forgotten whenever an entry is removed. Atomic so that
-    // forwarders on several threads may look up at once, as they may in an ordered map.
-    mutable std::atomic<Entry*> lastFound_{nullptr};
+    static char tombstone_;
+    std::atomic<Table*> table_;
+    std::size_t count_ = 0;      // entries in the table; under lock_
+    Table* retired_ = nullptr;   // under lock_
+    mutable std::mutex lock_;
 };
 
 // The process-wide registry: created empty when the library is loaded, destroyed when it is
 // unloaded.
 extern EntityRegistry Registry;
 
-inline EntryLookup FindOrInsertEntry(SystemId systemId) {
-    return Registry.FindOrInsert(systemId);
+// Whether the thread of the record is in a call on the entry (or nested too deep to tell).
+inline bool ThreadIsCalling(const ThreadRecord* record, const Entry* entry) noexcept {
+    if (record == nullptr)
+        return false;
+    if (record->depth > kCallSlots)
+        return true;
+    for (int depth = 0; depth < record->depth; ++depth) {
+        if (record->calls[depth].entry.load(std::memory_order_relaxed) == entry)
+            return true;
+    }
+    return false;
 }
 
-// The system's entry, or null: a system that was never named has no entry, and none is
-// made for it.
-inline VEKO_KALM::uDll* FindEntry(SystemId systemId) {
-    return Registry.Find(systemId);
-}
+// A forwarded call's hold on its system's module: the live entry found, announced in the
+// thread's record while the call runs. Not copied; one per call.
+class CallGuard {
+  public:
+    explicit CallGuard(SystemId systemId) noexcept {
+        record_ = protection::Record();
+        if (record_ == nullptr)
+            return; // no record to be had: answered as a system without a module
+        const std::uint32_t searches = record_->searches.load(std::memory_order_relaxed);
+        record_->searches.store(searches + 1, std::memory_order_relaxed);
+        protection::AfterAnnouncement();
+        Entry* entry = Registry.Search(systemId);
+        if (entry != nullptr) {
+            depth_ = record_->depth++;
+            if (depth_ < kCallSlots) {
+                CallSlot& slot = record_->calls[depth_];
+                slot.started.store(slot.started.load(std::memory_order_relaxed) + 1,
+                                   std::memory_order_relaxed);
+                slot.entry.store(entry, std::memory_order_relaxed);
+            } else {
+                entry->deepCalls.fetch_add(1, std::memory_order_relaxed);
+            }
+            protection::AfterAnnouncement();
+            if (entry->live.load(std::memory_order_acquire))
+                entry_ = entry;
+            else
+                Leave(entry);
+        }
+        record_->searches.store(searches + 2, std::memory_order_release);
+    }
+    ~CallGuard() {
+        if (entry_ != nullptr)
+            Leave(entry_);
+    }
+    CallGuard(const CallGuard&) = delete;
+    CallGuard& operator=(const CallGuard&) = delete;
 
-// Removes the system's entry; destroying its uDll frees a module it still holds.
-inline void RemoveEntry(SystemId systemId) {
-    Registry.Remove(systemId);
-}
+    // The module's uDll, or null for a system without a module.
+    VEKO_KALM::uDll* Entity() const noexcept { return entry_ != nullptr ? &entry_->entity : nullptr; }
+
+  private:
+    void Leave(Entry* entry) noexcept {
+        --record_->depth;
+        if (depth_ < kCallSlots)
+            record_->calls[depth_].entry.store(nullptr, std::memory_order_release);
+        else
+            entry->deepCalls.fetch_sub(1, std::memory_order_release);
+        if (entry->freeOnReturn.load(std::memory_order_relaxed) == record_ &&
+            !ThreadIsCalling(record_, entry))
+            Registry.ReturnFromCall(entry);
+    }
+
+    ThreadRecord* record_ = nullptr;
+    Entry* entry_ = nullptr;
+    int depth_ = 0;
+};
 
 } // namespace rovikif

@@ -53,10 +53,11 @@ FORWARDER int ReleaseRovik(int systemId, int unit, bool restart, char** errorTex
 
 // Traced for every system, with or without a module.
 FORWARDER int UpdateOnMemoryMapChange(int systemId, char** errorText) {
+    *errorText = nullptr;
+    const CallGuard guard(systemId);
     return GuardExport(__func__, errorText, 0, [&] {
-        *errorText = nullptr;
         VEKO_KALM::TraceLine(VEKO_KALM::kTraceWarning, "RovikIF: Update Memory Map");
-        return DispatchUnguarded(systemId, kNotLoadedZero, errorText,
+        return DispatchUnguarded(guard, kNotLoadedZero, errorText,
                                  CallEntryPoint<RovikEntity_UpdateMemoryMap_fn, int>(
                                      "UpdateMemoryMap", errorText, systemId));
     });

@@ -28,13 +28,13 @@ template <typename EntryPoint> EntryPoint Lookup(VEKO_KALM::uDll& entity, const 
     return reinterpret_cast<EntryPoint>(entity.GetFunction(name));
 }
 
-// Runs call(entity) for the system's loaded module, or answers with notLoaded. A system
-// without an entry answers as one whose entry holds no module; none is made for it.
+// Runs call(entity) for the module the guard holds, or answers with notLoaded for a system
+// without one.
 template <typename Result, typename Call>
-Result DispatchUnguarded(SystemId systemId, NotLoaded<Result> notLoaded, char** errorText,
+Result DispatchUnguarded(const CallGuard& guard, NotLoaded<Result> notLoaded, char** errorText,
                          Call&& call) {
-    VEKO_KALM::uDll* entity = FindEntry(systemId);
-    if (entity == nullptr || !entity->IsLoaded()) {
+    VEKO_KALM::uDll* entity = guard.Entity();
+    if (entity == nullptr) {
         if (notLoaded.handsOutErrorText)
             *errorText = ErrorText;
         return notLoaded.result;
@@ -42,13 +42,16 @@ Result DispatchUnguarded(SystemId systemId, NotLoaded<Result> notLoaded, char** 
     return call(*entity);
 }
 
-// The export's whole body: the error text cleared, then the dispatch, inside the boundary.
+// The export's whole body: the error text cleared, then the dispatch. The guard outlives the
+// boundary's handler, so that an exception the module raised is handled while its module
+// is still loaded.
 template <typename Result, typename Call>
 Result Dispatch(const char* exportName, SystemId systemId, NotLoaded<Result> notLoaded,
                 char** errorText, Call&& call) {
+    *errorText = nullptr;
+    const CallGuard guard(systemId);
     return GuardExport(exportName, errorText, notLoaded.result, [&]() -> Result {
-        *errorText = nullptr;
-        return DispatchUnguarded(systemId, notLoaded, errorText, call);
+        return DispatchUnguarded(guard, notLoaded, errorText, call);
     });
 }
 

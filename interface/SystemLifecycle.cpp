@@ -8,6 +8,9 @@
 #include "ExportBoundary.h"
 #include "TraceControl.h"
 #include "TraceStartup.h"
+#include "platform/platform.h"
+
+#include <cstdint>
 
 using VEKO_KALM::TraceLine;
 
@@ -16,28 +19,106 @@ namespace {
 constexpr int kLibraryFailure = 1;
 constexpr int kModuleReleaseFailure = -1;
 
+using rovikif::Entry;
+
+// A lifecycle operation's hold on its system's entry, with the entry's lifecycle lock taken:
+// creations and releases of one system run one at a time, those of others beside them. A
+// creation or release of the system whose creation or release the calling thread is running
+// already (a module calling back from its CreateSystem or ReleaseSystem) gets no entry.
+class LifecycleHold {
+  public:
+    LifecycleHold(rovikif::SystemId systemId, bool insert) {
+        const std::uint32_t self = VEKO_KALM::platform::CurrentThreadId();
+        for (;;) {
+            entry_ = rovikif::Registry.Hold(systemId, insert, inserted_);
+            if (entry_ == nullptr)
+                return;
+            if (entry_->lifecycleThread.load(std::memory_order_relaxed) == self) {
+                rovikif::Registry.Drop(entry_);
+                entry_ = nullptr;
+                return;
+            }
+            entry_->lifecycle.lock();
+            // A release that ended while this one waited took the entry out: start again.
+            if (!entry_->removed)
+                break;
+            entry_->lifecycle.unlock();
+            rovikif::Registry.Drop(entry_);
+        }
+        entry_->lifecycleThread.store(self, std::memory_order_relaxed);
+    }
+    ~LifecycleHold() {
+        if (entry_ == nullptr)
+            return;
+        entry_->lifecycleThread.store(0, std::memory_order_relaxed);
+        entry_->lifecycle.unlock();
+        rovikif::Registry.Drop(entry_);
+    }
+    LifecycleHold(const LifecycleHold&) = delete;
+    LifecycleHold& operator=(const LifecycleHold&) = delete;
+
+    Entry* entry() const { return entry_; }
+    bool inserted() const { return inserted_; }
+
+  private:
+    Entry* entry_ = nullptr;
+    bool inserted_ = false;
+};
+
+// Stops calls from reaching the entry's module: calls begun before are waited for (but for
+// the calling thread's own, when it is inside a call on the system; of its calls nested
+// beyond the slots all are taken for calls on this system).
+void RefuseCalls(Entry& entry) {
+    entry.live.store(false, std::memory_order_release);
+    const rovikif::ThreadRecord* self = rovikif::protection::threadRecord;
+    const int ownDeepCalls =
+        self != nullptr && self->depth > rovikif::kCallSlots ? self->depth - rovikif::kCallSlots : 0;
+    rovikif::protection::WaitForCalls(&entry, entry.deepCalls, ownDeepCalls);
+}
+
+// Takes the entry, refusing calls already, out of the registry. Its module is freed with it
+// once the lifecycle operation ends; when the calling thread is inside a call on the
+// system, once that call returns instead.
+void Discard(Entry& entry) {
+    const rovikif::ThreadRecord* self = rovikif::protection::threadRecord;
+    if (rovikif::ThreadIsCalling(self, &entry))
+        entry.freeOnReturn.store(self, std::memory_order_relaxed);
+    rovikif::Registry.Remove(&entry);
+}
+
 // The registry entry of one creation. Unless the creation succeeds, it leaves no empty entry
 // behind (an empty entry answers every export as no entry does) and no module that this
 // call loaded; an entry that still holds a created system stays.
 class CreationAttempt {
   public:
-    explicit CreationAttempt(rovikif::SystemId systemId)
-        : systemId_(systemId), lookup_(rovikif::FindOrInsertEntry(systemId)) {}
+    explicit CreationAttempt(rovikif::SystemId systemId) : hold_(systemId, true) {}
     ~CreationAttempt() {
-        if (!succeeded_ && (lookup_.inserted || !lookup_.entity.IsLoaded()))
-            rovikif::RemoveEntry(systemId_);
+        Entry* entry = hold_.entry();
+        if (entry == nullptr || succeeded_)
+            return;
+        if (hold_.inserted() || !entry->entity.IsLoaded()) {
+            RefuseCalls(*entry);
+            Discard(*entry);
+        }
     }
     CreationAttempt(const CreationAttempt&) = delete;
     CreationAttempt& operator=(const CreationAttempt&) = delete;
 
-    VEKO_KALM::uDll& Entity() const { return lookup_.entity; }
+    Entry* GetEntry() const { return hold_.entry(); }
     void Succeeded() { succeeded_ = true; }
 
   private:
-    rovikif::SystemId systemId_;
-    rovikif::EntryLookup lookup_;
+    LifecycleHold hold_;
     bool succeeded_ = false;
 };
+
+// Frees the entry's module: calls are refused and waited for first.
+void UnloadModule(Entry& entry) {
+    RefuseCalls(entry);
+    if (rovikif::ThreadIsCalling(rovikif::protection::threadRecord, &entry))
+        return; // freed with the entry when the call on this thread returns
+    entry.entity.Unload();
+}
 
 // The creation behind both creation exports; modulePath is never null.
 int CreateSystemUnguarded(const char* exportName, int systemId, const char* modulePath,
@@ -45,7 +126,12 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
     rovikif::SetErrorText(rovikif::kUnavailableMessage);
     *errorText = nullptr;
     CreationAttempt attempt(systemId);
-    VEKO_KALM::uDll& entity = attempt.Entity();
+    if (attempt.GetEntry() == nullptr) {
+        *errorText = rovikif::ErrorText;
+        return kLibraryFailure;
+    }
+    Entry& entry = *attempt.GetEntry();
+    VEKO_KALM::uDll& entity = entry.entity;
 
     if (!entity.FindAndLoad(modulePath, -1)) {
         *errorText = rovikif::ErrorText;
@@ -53,6 +139,8 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
                   modulePath);
         return kLibraryFailure;
     }
+    // Calls reach a loaded module, as they did before this creation when it was loaded.
+    entry.live.store(true, std::memory_order_release);
 
     auto create = reinterpret_cast<RovikEntity_CreateSystem_fn>(entity.GetFunction("CreateSystem"));
     if (create == nullptr) {
@@ -60,7 +148,7 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
         rovikif::AppendErrorText(rovikif::kNoCreateSystemMessage);
         *errorText = rovikif::ErrorText;
         TraceLine(VEKO_KALM::kTraceError, "RovikIF: %s", rovikif::ErrorText);
-        entity.Unload();
+        UnloadModule(entry);
         return kLibraryFailure;
     }
 
@@ -70,14 +158,14 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
         [](const char*) {});
     if (!returned) {
         // Answered as a module that cannot be loaded.
-        entity.Unload();
+        UnloadModule(entry);
         *errorText = rovikif::ErrorText;
         return kLibraryFailure;
     }
     if (*errorText != nullptr) {
         TraceLine(VEKO_KALM::kTraceError, "RovikIF: CreateSystem() function call failed");
         *errorText = rovikif::ErrorText;
-        entity.Unload();
+        UnloadModule(entry);
         return result;
     }
     attempt.Succeeded();
@@ -110,19 +198,22 @@ int CallModuleRelease(const char* exportName, RovikEntity_ReleaseSystem_fn relea
 int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorText) {
     *errorText = nullptr;
     TraceLine(VEKO_KALM::kTraceError, "RovikIF: ReleaseSystem()");
-    VEKO_KALM::uDll* entity = rovikif::FindEntry(systemId);
-    if (entity == nullptr || !entity->IsLoaded()) {
+    LifecycleHold hold(systemId, false);
+    Entry* entry = hold.entry();
+    if (entry == nullptr || !entry->entity.IsLoaded()) {
         *errorText = rovikif::ErrorText;
         return kLibraryFailure;
     }
 
     auto release =
-        reinterpret_cast<RovikEntity_ReleaseSystem_fn>(entity->GetFunction("ReleaseSystem"));
+        reinterpret_cast<RovikEntity_ReleaseSystem_fn>(entry->entity.GetFunction("ReleaseSystem"));
     if (release == nullptr)
         return 0;
+    // Calls that began before run to their end first; calls from now on find no module.
+    RefuseCalls(*entry);
     const int result = CallModuleRelease(exportName, release, systemId, errorText);
     // The host asked for the release: the system is gone even when the module failed it.
-    rovikif::RemoveEntry(systemId);
+    Discard(*entry);
     return result < 0 ? result : systemId;
 }
 

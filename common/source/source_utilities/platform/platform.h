@@ -87,6 +87,18 @@ enum class ProcessListing { Listed, NotListed, Unavailable };
 // Walks the system's process list (a Toolhelp snapshot on Windows) looking for the id.
 ProcessListing FindProcess(std::uint32_t processId);
 
+// Whether a thread of this process with the id is running. A thread that has ended may
+// still be reported running when a new thread took its id.
+bool ThreadIsRunning(std::uint32_t threadId);
+
+// Makes every thread of the process pass a full memory barrier before it returns
+// (membarrier on Linux, FlushProcessWriteBuffers on Windows), so that a thread whose reads
+// and writes are ordered only against the compiler is ordered against the caller. False
+// when the system cannot (an old kernel; Wine, where the call does nothing): the threads
+// must then fence themselves. Ask ProcessWideBarrierWorks once first.
+bool ProcessWideBarrierWorks();
+void ProcessWideBarrier();
+
 // ---- recursive lock ----------------------------------------------------------------------
 
 // A recursive lock (a critical section on Windows). The storage lives inside the object

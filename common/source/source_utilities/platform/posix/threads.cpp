@@ -1,0 +1,45 @@
+// Threads of this process: whether one runs, and the process-wide memory barrier.
+#include "../platform.h"
+
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace VEKO_KALM {
+namespace platform {
+
+namespace {
+
+int Membarrier(int command) {
+    return static_cast<int>(::syscall(__NR_membarrier, command, 0, 0));
+}
+
+// Registered once per process: the expedited private barrier needs it.
+bool RegisterBarrier() {
+    const int supported = Membarrier(MEMBARRIER_CMD_QUERY);
+    return supported >= 0 && (supported & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+           Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+}
+
+} // namespace
+
+bool ThreadIsRunning(std::uint32_t threadId) {
+    return ::syscall(SYS_tgkill, ::getpid(), static_cast<pid_t>(threadId), 0) == 0 ||
+           errno == EPERM;
+}
+
+bool ProcessWideBarrierWorks() {
+    static const bool works = RegisterBarrier();
+    return works;
+}
+
+void ProcessWideBarrier() {
+    Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+}
+
+} // namespace platform
+} // namespace VEKO_KALM

@@ -1,0 +1,39 @@
+// Threads of this process: whether one runs, and the process-wide memory barrier.
+#include "../platform.h"
+
+#include <windows.h>
+
+namespace VEKO_KALM {
+namespace platform {
+
+namespace {
+
+// Wine's FlushProcessWriteBuffers is a stub that does nothing: under Wine the threads fence
+// themselves.
+bool RunsUnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+} // namespace
+
+bool ThreadIsRunning(std::uint32_t threadId) {
+    const HANDLE thread = ::OpenThread(SYNCHRONIZE, FALSE, threadId);
+    if (thread == nullptr)
+        return false;
+    const bool running = ::WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(thread);
+    return running;
+}
+
+bool ProcessWideBarrierWorks() {
+    static const bool works = !RunsUnderWine();
+    return works;
+}
+
+void ProcessWideBarrier() {
+    ::FlushProcessWriteBuffers();
+}
+
+} // namespace platform
+} // namespace VEKO_KALM

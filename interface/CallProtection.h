@@ -1,0 +1,72 @@
+// What keeps a table or an entry of the registry alive while a thread uses it, with no lock
+// and no atomic read-modify-write on the reading side.
+//
+// Each thread that calls an export has a record of its own in which it announces that it is
+// searching the registry (an odd count; even when done) and the entries whose modules it is
+// calling into (with a count of the calls it started). A writer that has made a table or an
+// entry unreachable waits until every search under way has ended, and until no other
+// thread's record names the entry in a call that began before, before it frees it. A reader's announcement is ordered against its following reads by
+// the compiler alone; the writer pays for the order with a process-wide barrier (asymmetric
+// fences). Where the system has no such barrier (Wine, old kernels) and under
+// ThreadSanitizer, which does not model it, readers fence themselves.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace rovikif {
+
+// Nested calls on one thread (a module calling back into the library) deeper than this are
+// counted in the entry instead.
+constexpr int kCallSlots = 8;
+
+// One nesting level of a thread's calls: the entry called into (null between calls) and how
+// many calls this level has begun.
+struct CallSlot {
+    std::atomic<const void*> entry{nullptr};
+    std::atomic<std::uint32_t> started{0};
+};
+
+struct ThreadRecord {
+    std::atomic<std::uint32_t> searches{0};
+    CallSlot calls[kCallSlots];
+    // Calls in flight on the owning thread; only it reads and writes this.
+    int depth = 0;
+    std::atomic<std::uint32_t> owner{0};
+    ThreadRecord* next = nullptr;
+};
+
+namespace protection {
+
+// Whether readers fence themselves (read once, at the first use).
+extern bool readersFence;
+
+inline void AfterAnnouncement() noexcept {
+    if (readersFence)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// The calling thread's record, made and registered at its first call (or taken over from a
+// thread that has ended); null when no record can be made (memory exhausted).
+ThreadRecord* ThisThreadRecord() noexcept;
+extern thread_local ThreadRecord* threadRecord;
+
+inline ThreadRecord* Record() noexcept {
+    ThreadRecord* record = threadRecord;
+    return record != nullptr ? record : ThisThreadRecord();
+}
+
+// After the writer has made a table or an entry unreachable for new searches: returns once
+// every other thread's search under way has ended.
+void WaitForSearches() noexcept;
+
+// After the writer has made the entry refuse new calls: returns once no other thread is in
+// a call on it that began before, and `deepCalls` (the entry's count of calls beyond the
+// slots) has fallen to `ownDeepCalls`, the calling thread's own.
+void WaitForCalls(const void* entry, const std::atomic<int>& deepCalls, int ownDeepCalls) noexcept;
+
+} // namespace protection
+} // namespace rovikif
