@@ -2,7 +2,9 @@
 #include "Commands.h"
 #include "Session.h"
 
-#include "platform/platform.h"
+#include "platform/last_error.h"
+#include "platform/module_exports.h"
+#include "platform/modules.h"
 #include "rovikif/rovikif.h"
 #include "uDll.h"
 

@@ -3,7 +3,7 @@
 #include "Environment.h"
 #include "TraceControl.h"
 #include "TraceDirectories.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "uLogger.h"
 
 #include <climits>
