@@ -3,6 +3,7 @@
 #include "Environment.h"
 #include "NumberText.h"
 #include "TraceDirectories.h"
+#include "platform/files.h"
 #include "uTime.h"
 
 #include <cstdint>
@@ -87,11 +88,11 @@ void RunTraceBootstrap() {
 
     // Child processes get the directories in their own system's notation.
     VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_LOGGING_DIR",
-                                        VEKO_KALM::NativePath(TraceLogDir).c_str());
+                                        VEKO_KALM::platform::NativePath(TraceLogDir).c_str());
     VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_DATA_DIR",
-                                        VEKO_KALM::NativePath(TraceDataDir).c_str());
+                                        VEKO_KALM::platform::NativePath(TraceDataDir).c_str());
     VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_SETTINGS_DIR",
-                                        VEKO_KALM::NativePath(TraceSettingsDir).c_str());
+                                        VEKO_KALM::platform::NativePath(TraceSettingsDir).c_str());
 
     NameLogFile();
     TraceBootstrapDone = true;

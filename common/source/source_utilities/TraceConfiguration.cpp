@@ -106,12 +106,12 @@ bool ConfigureTrace(TraceControl* control, const char* logFileName, const char* 
     GetTraceSettingsDirectory(settingsDirectory);
     TraceMessage(logger, kTraceMessage, kTraceTimeOfDay,
                  "Logger : trace user settings directory is %s",
-                 NativePath(settingsDirectory).c_str());
+                 platform::NativePath(settingsDirectory).c_str());
     std::string dataDirectory;
     GetTraceDataDirectory(dataDirectory);
     TraceMessage(logger, kTraceMessage, kTraceTimeOfDay,
                  "Logger : trace temporary data directory is %s",
-                 NativePath(dataDirectory).c_str());
+                 platform::NativePath(dataDirectory).c_str());
     return true;
 }
 

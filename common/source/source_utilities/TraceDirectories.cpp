@@ -81,8 +81,4 @@ int CreateDirectoryPath(const char* path) {
     return result;
 }
 
-std::string NativePath(const std::string& path) {
-    return platform::NativePath(path);
-}
-
 } // namespace VEKO_KALM
