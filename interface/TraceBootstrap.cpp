@@ -61,6 +61,11 @@ void SettleDebugClient() {
 void NameLogFile() {
     TraceLogFileName = "veko_trace_log";
     TraceLogFileName += "_";
+    // uTime's getters read the class-wide snapshot that the latest uTime construction took,
+    // so each field is read right after a construction that takes a fresh one; the objects
+    // are made only for that and hold nothing of their own. The guard keeps another thread's
+    // snapshot (a log record's time stamp) from coming between a construction and its read.
+    // Three snapshots, so across midnight the month, day and year may be of different days.
     const VEKO_KALM::uTime::SnapshotGuard guard;
     VEKO_KALM::uTime monthSnapshot;
     VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetMonth());
