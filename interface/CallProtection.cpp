@@ -1,7 +1,7 @@
 // The thread records and the writers' wait.
 #include "CallProtection.h"
 
-#include "platform/platform.h"
+#include "platform/processes.h"
 
 #include <new>
 #include <chrono>

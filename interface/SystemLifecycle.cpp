@@ -8,7 +8,7 @@
 #include "ExportBoundary.h"
 #include "TraceControl.h"
 #include "TraceStartup.h"
-#include "platform/platform.h"
+#include "platform/processes.h"
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include "Environment.h"
 #include "NumberText.h"
 #include "TraceDirectories.h"
+#include "platform/files.h"
 #include "uTime.h"
 
 #include <cstdint>
@@ -60,6 +61,11 @@ void SettleDebugClient() {
 void NameLogFile() {
     TraceLogFileName = "veko_trace_log";
     TraceLogFileName += "_";
+    // uTime's getters read the class-wide snapshot that the latest uTime construction took,
+    // so each field is read right after a construction that takes a fresh one; the objects
+    // are made only for that and hold nothing of their own. The guard keeps another thread's
+    // snapshot (a log record's time stamp) from coming between a construction and its read.
+    // Three snapshots, so across midnight the month, day and year may be of different days.
     const VEKO_KALM::uTime::SnapshotGuard guard;
     VEKO_KALM::uTime monthSnapshot;
     VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetMonth());
@@ -87,11 +93,11 @@ void RunTraceBootstrap() {
 
     // Child processes get the directories in their own system's notation.
     VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_LOGGING_DIR",
-                                        VEKO_KALM::NativePath(TraceLogDir).c_str());
+                                        VEKO_KALM::platform::NativePath(TraceLogDir).c_str());
     VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_DATA_DIR",
-                                        VEKO_KALM::NativePath(TraceDataDir).c_str());
+                                        VEKO_KALM::platform::NativePath(TraceDataDir).c_str());
     VEKO_KALM::WriteEnvironmentVariable("VEKO_TRACE_SETTINGS_DIR",
-                                        VEKO_KALM::NativePath(TraceSettingsDir).c_str());
+                                        VEKO_KALM::platform::NativePath(TraceSettingsDir).c_str());
 
     NameLogFile();
     TraceBootstrapDone = true;

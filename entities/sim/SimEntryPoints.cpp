@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+using rovik_sim::ProgramMode;
 using rovik_sim::SimulatedUnit;
 namespace texts = rovik_sim::texts;
 
@@ -95,22 +96,22 @@ ENTRY int ReleaseSystem(int systemId, char** errorText) {
 
 ENTRY int ProgramRovik(void* unit, int systemId, int mode, void* data, char** errorText) {
     return OnSystem(systemId, errorText, [&](SimulatedUnit& sim, const char*& error) {
-        return sim.Program(static_cast<const RovikSimJob*>(unit), mode, true, true,
+        return sim.Program(static_cast<const RovikSimJob*>(unit), mode, ProgramMode::kHalt,
                            static_cast<int*>(data), error);
     });
 }
 
 ENTRY int ProgramRovikInDetectMode(void* unit, int systemId, int mode, char** errorText) {
     return OnSystem(systemId, errorText, [&](SimulatedUnit& sim, const char*& error) {
-        return sim.Program(static_cast<const RovikSimJob*>(unit), mode, false, true, nullptr,
-                           error);
+        return sim.Program(static_cast<const RovikSimJob*>(unit), mode, ProgramMode::kDetect,
+                           nullptr, error);
     });
 }
 
 ENTRY int ProgramRovikInTestMode(void* unit, int systemId, int mode, char** errorText) {
     return OnSystem(systemId, errorText, [&](SimulatedUnit& sim, const char*& error) {
-        return sim.Program(static_cast<const RovikSimJob*>(unit), mode, true, false, nullptr,
-                           error);
+        return sim.Program(static_cast<const RovikSimJob*>(unit), mode, ProgramMode::kTestOnly,
+                           nullptr, error);
     });
 }
 

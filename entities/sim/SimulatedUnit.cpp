@@ -10,6 +10,10 @@ constexpr unsigned kLoopEnd = ROVIKSIM_RESET_ADDRESS + 4u * ROVIKSIM_LOOP_INSTRU
 constexpr unsigned kProgramAddressMask = 0xFFFFFFFCu;
 constexpr unsigned kDataAddressMask = 0xFFFFFFF0u;
 
+// The access of an instruction fetch, which program comparators match whatever the access
+// they were programmed with.
+constexpr int kFetch = 0;
+
 int Fail(const char*& error, int code, const char* text) {
     error = text;
     return code;
@@ -96,21 +100,21 @@ int SimulatedUnit::ChooseUnit(const RovikSimJob& job, int access, int& unit,
     }
 }
 
-int SimulatedUnit::Program(const RovikSimJob* job, int access, bool halts, bool apply,
-                           int* unitTaken, const char*& error) {
+int SimulatedUnit::Program(const RovikSimJob* job, int access, ProgramMode mode, int* unitTaken,
+                           const char*& error) {
     if (job == nullptr)
         return Fail(error, ROVIKSIM_E_NULL, texts::kNullJob);
     if (job->job <= 0)
         return Fail(error, ROVIKSIM_E_BAD_JOB, texts::kJobNumber);
     int unit = 0;
     const int chosen = ChooseUnit(*job, access, unit, error);
-    if (chosen != ROVIKSIM_OK || !apply)
+    if (chosen != ROVIKSIM_OK || mode == ProgramMode::kTestOnly)
         return chosen;
     Job& slot = units_[unit];
     slot = Job{};
     slot.programmed = true;
     slot.enabled = true;
-    slot.halts = halts;
+    slot.halts = mode == ProgramMode::kHalt;
     slot.number = job->job;
     slot.address = job->address;
     slot.access = access;
@@ -287,15 +291,7 @@ int SimulatedUnit::Run(unsigned long long cycles) {
     }
     for (unsigned long long cycle = 0; cycle < cycles && running_; ++cycle) {
         if (cycleInInstruction_ == 0 && !resumed_) {
-            int halting = 0;
-            for (int comparator = 0; comparator < ROVIKSIM_FIRST_DATA_COMPARATOR; ++comparator) {
-                const Job& slot = units_[comparator];
-                if (slot.enabled && (slot.address & kProgramAddressMask) == pc_) {
-                    Match(comparator);
-                    if (slot.halts && halting == 0)
-                        halting = slot.number;
-                }
-            }
+            const int halting = MatchComparators(0, ROVIKSIM_FIRST_DATA_COMPARATOR, pc_, kFetch);
             if (halting != 0) {
                 Stop(halting);
                 break;
@@ -310,6 +306,24 @@ int SimulatedUnit::Halt() {
     if (running_)
         Stop(0);
     return RunState();
+}
+
+// Counts a match on every enabled comparator of [first, end) whose address is the given one
+// in the bits its mask compares and, unless the access is a fetch, whose access kinds
+// include it. Answers the job number of the first of them that halts, 0 when none does.
+int SimulatedUnit::MatchComparators(int first, int end, unsigned address, int access) {
+    int halting = 0;
+    for (int comparator = first; comparator < end; ++comparator) {
+        const Job& slot = units_[comparator];
+        const unsigned mask = ComparatorMask(comparator);
+        if (!slot.enabled || (slot.address & mask) != (address & mask) ||
+            (access != kFetch && (slot.access & access) == 0))
+            continue;
+        Match(comparator);
+        if (slot.halts && halting == 0)
+            halting = slot.number;
+    }
+    return halting;
 }
 
 void SimulatedUnit::Match(int unit) {
@@ -339,17 +353,11 @@ void SimulatedUnit::StepCycle() {
         } else {
             accessPending_ = false;
             CountEvent(ROVIKSIM_COUNTER_ACCESSES);
-            for (int comparator = ROVIKSIM_FIRST_DATA_COMPARATOR; comparator < ROVIKSIM_COMPARATORS;
-                 ++comparator) {
-                const Job& slot = units_[comparator];
-                if (!slot.enabled || (slot.access & accessKind_) == 0 ||
-                    (slot.address & kDataAddressMask) != (accessAddress_ & kDataAddressMask))
-                    continue;
-                Match(comparator);
-                if (slot.halts && skidInstructions_ == 0) {
-                    skidInstructions_ = ROVIKSIM_DATA_SKID;
-                    skidJob_ = slot.number;
-                }
+            const int halting = MatchComparators(ROVIKSIM_FIRST_DATA_COMPARATOR,
+                                                 ROVIKSIM_COMPARATORS, accessAddress_, accessKind_);
+            if (halting != 0 && skidInstructions_ == 0) {
+                skidInstructions_ = ROVIKSIM_DATA_SKID;
+                skidJob_ = halting;
             }
         }
     }

@@ -13,13 +13,20 @@ namespace rovik_sim {
 // The address bits a comparator compares.
 unsigned ComparatorMask(int comparator);
 
+// What Program does with a job.
+enum class ProgramMode {
+    kHalt,     // programs it to stop the target on its match
+    kDetect,   // programs it to count its matches only
+    kTestOnly, // checks that it can be programmed, and programs nothing
+};
+
 class SimulatedUnit {
   public:
     SimulatedUnit();
 
-    // Programs the job (halting, or only counting its matches), or with `apply` false only
-    // checks it. The unit that takes it goes to *unitTaken when that is not null.
-    int Program(const RovikSimJob* job, int access, bool halts, bool apply, int* unitTaken,
+    // Programs the job or only checks it, as the mode says. The unit that takes it goes to
+    // *unitTaken when that is not null.
+    int Program(const RovikSimJob* job, int access, ProgramMode mode, int* unitTaken,
                 const char*& error);
     int Disable(int unit, bool release, int* jobNumber, const char*& error);
     int EnableAll();
@@ -58,6 +65,7 @@ class SimulatedUnit {
     };
 
     int ChooseUnit(const RovikSimJob& job, int access, int& unit, const char*& error) const;
+    int MatchComparators(int first, int end, unsigned address, int access);
     void Match(int unit);
     void CountEvent(int counter);
     void StepCycle();

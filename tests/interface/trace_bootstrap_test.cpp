@@ -2,7 +2,8 @@
 // time of the test build.
 #include "TraceBootstrap.h"
 
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/processes.h"
 #include "scripted_local_time.h"
 #include "test_support.h"
 

@@ -4,7 +4,10 @@
 //   platform_child load-module <name> <entry point> loads the module; exit status 0 when it
 //                                                   exports the entry point, 1 when it does not,
 //                                                   2 when it does not load
-#include "platform/platform.h"
+#include "platform/debugger_output.h"
+#include "platform/last_error.h"
+#include "platform/modules.h"
+#include "platform/processes.h"
 
 #include <chrono>
 #include <cstdio>

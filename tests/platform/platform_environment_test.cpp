@@ -1,4 +1,5 @@
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

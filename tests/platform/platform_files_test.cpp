@@ -1,4 +1,5 @@
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/last_error.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,8 @@
 #include "damaged_module.h"
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/last_error.h"
+#include "platform/modules.h"
+#include "platform/processes.h"
 #include "test_entity_control.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/processes.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

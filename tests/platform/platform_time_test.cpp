@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/local_time.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "rovikif/rovikif.h"
 
 #include "entity_module.h"
-#include "platform/platform.h"
+#include "platform/modules.h"
 #include "process_footprint.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 // it is the instance RovikIF holds, and kept loaded while the handle lives.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/modules.h"
 #include "rovikif/sim.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 #include "entity_module.h"
 
-#include "platform/platform.h"
+#include "platform/modules.h"
 #include "test_support.h"
 
 #include <cstring>

@@ -3,7 +3,8 @@
 // demand on these machines: the test scripts the answer instead (scripted_disk_space.h).
 #include "scripted_disk_space.h"
 
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,10 +1,11 @@
-// GetLocalTime for the test build, linked in place of the platform layer's time.cpp. It
+// GetLocalTime for the test build, linked in place of the platform layer's local_time.cpp. It
 // replaces the real clock because a test cannot choose the date it runs on: dates whose
 // digits show a fault (a one-digit month, a two-digit day) are scripted instead
 // (scripted_local_time.h).
 #include "scripted_local_time.h"
 
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/local_time.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,8 @@
 // The tracing set-up seen from outside: a host process creates a system with the
 // environment each scenario gives it, and the test reads the log file, the standard output,
 // the debugger output and the environment the host ended with.
-#include "platform/platform.h"
+#include "platform/local_time.h"
+#include "platform/processes.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

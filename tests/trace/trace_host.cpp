@@ -26,7 +26,8 @@
 
 #include "entity_module.h"
 #include "long_directory.h"
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/processes.h"
 #include "test_support.h"
 
 #include <cstdio>

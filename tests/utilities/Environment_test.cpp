@@ -2,7 +2,8 @@
 
 #include "concurrent_reads.h"
 #include "long_directory.h"
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/processes.h"
 #include "source_utilities_error.h"
 #include "test_support.h"
 

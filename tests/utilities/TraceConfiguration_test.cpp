@@ -2,7 +2,7 @@
 
 #include "Environment.h"
 #include "TraceControl.h"
-#include "platform/platform.h"
+#include "platform/environment.h"
 #include "scripted_disk_space.h"
 #include "source_utilities_error.h"
 #include "test_support.h"

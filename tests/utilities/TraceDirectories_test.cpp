@@ -1,7 +1,7 @@
 #include "TraceDirectories.h"
 
 #include "Environment.h"
-#include "platform/platform.h"
+#include "platform/environment.h"
 #include "source_utilities_error.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Environment.h"
-#include "platform/platform.h"
+#include "platform/environment.h"
 
 #include <atomic>
 #include <cstring>

@@ -2,7 +2,7 @@
 // time stamp must be the snapshot that record took: each thread reads a clock of its own
 // (below), so a stamp taken from the other thread's snapshot shows the other thread's date,
 // and the stamps of each log never go back.
-#include "platform/platform.h"
+#include "platform/local_time.h"
 #include "uLogger.h"
 
 #include <cstdarg>

@@ -1,7 +1,8 @@
 #include "uDll.h"
 
 #include "long_directory.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "source_utilities_error.h"
 #include "test_entity_control.h"
 #include "test_support.h"

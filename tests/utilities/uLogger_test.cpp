@@ -1,6 +1,7 @@
 #include "uLogger.h"
 
 #include "TraceControl.h"
+#include "platform/files.h"
 #include "test_support.h"
 #include "uTime.h"
 

@@ -1,5 +1,7 @@
 #include "uMutex.h"
 
+#include "platform/processes.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,5 +1,6 @@
 #include "uTime.h"
 
+#include "platform/environment.h"
 #include "scripted_local_time.h"
 #include "test_support.h"
 

@@ -4,7 +4,9 @@
 
 #include "OperationList.h"
 
-#include "platform/platform.h"
+#include "platform/last_error.h"
+#include "platform/module_exports.h"
+#include "platform/modules.h"
 #include "rovikif/rovikif.h"
 #include "uDll.h"
 

@@ -1,6 +1,6 @@
 #include "LineReader.h"
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "Script.h"
 #include "Session.h"
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 #include <cstdio>
 

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/local_time.h"
 
 #include <cstdio>
 #include <string>

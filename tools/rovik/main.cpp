@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "RovikVersion.h"
 
-#include "platform/platform.h"
+#include "platform/program_file.h"
 
 #include <CLI/CLI.hpp>
 

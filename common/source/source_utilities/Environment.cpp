@@ -1,6 +1,8 @@
 #include "Environment.h"
 
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/processes.h"
 #include "source_utilities_error.h"
 #include "uMutex.h"
 

@@ -2,7 +2,7 @@
 // going through a pattern and strftime: the record path's short way to the same text.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/local_time.h"
 
 namespace VEKO_KALM {
 

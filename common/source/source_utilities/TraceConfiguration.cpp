@@ -3,7 +3,7 @@
 #include "Environment.h"
 #include "TraceControl.h"
 #include "TraceDirectories.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "uLogger.h"
 
 #include <climits>
@@ -106,12 +106,12 @@ bool ConfigureTrace(TraceControl* control, const char* logFileName, const char* 
     GetTraceSettingsDirectory(settingsDirectory);
     TraceMessage(logger, kTraceMessage, kTraceTimeOfDay,
                  "Logger : trace user settings directory is %s",
-                 NativePath(settingsDirectory).c_str());
+                 platform::NativePath(settingsDirectory).c_str());
     std::string dataDirectory;
     GetTraceDataDirectory(dataDirectory);
     TraceMessage(logger, kTraceMessage, kTraceTimeOfDay,
                  "Logger : trace temporary data directory is %s",
-                 NativePath(dataDirectory).c_str());
+                 platform::NativePath(dataDirectory).c_str());
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "TraceDirectories.h"
 
 #include "Environment.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "source_utilities_error.h"
 #include "uString.h"
 
@@ -79,10 +79,6 @@ int CreateDirectoryPath(const char* path) {
         result = platform::MakeDirectory(prefix.c_str());
     }
     return result;
-}
-
-std::string NativePath(const std::string& path) {
-    return platform::NativePath(path);
 }
 
 } // namespace VEKO_KALM

@@ -29,10 +29,6 @@ void AppendPathComponent(std::string& path, const char* component);
 // (so a leading pair collapses as well).
 void NormalizePath(std::string& path);
 
-// The path in the operating system's own notation, for paths shown to users and child
-// processes: unchanged on Windows, with slashes on POSIX.
-std::string NativePath(const std::string& path);
-
 // Creates the directory and every missing parent, one backslash-separated level at a time
 // from the left; a drive designator such as "C:" is not created. Returns -1 for a null
 // path, otherwise the result of the last creation attempted (0 made a new directory, -1 did

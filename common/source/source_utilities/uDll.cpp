@@ -2,7 +2,9 @@
 
 #include "Environment.h"
 #include "TraceControl.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/last_error.h"
+#include "platform/modules.h"
 #include "source_utilities_error.h"
 #include "uString.h"
 

@@ -2,7 +2,7 @@
 // name, freed again. Owns its module handle and is never copied.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/modules.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "uFile.h"
 
+#include "platform/files.h"
+
 #include <limits>
 
 namespace VEKO_KALM {

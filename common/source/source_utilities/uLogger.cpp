@@ -1,6 +1,7 @@
 #include "uLogger.h"
 
 #include "RecordTimeStamp.h"
+#include "platform/debugger_output.h"
 #include "uTime.h"
 
 #include <cstdio>

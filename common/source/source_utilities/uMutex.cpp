@@ -1,5 +1,7 @@
 #include "uMutex.h"
 
+#include "platform/processes.h"
+
 namespace VEKO_KALM {
 
 uMutex::uMutex() = default;

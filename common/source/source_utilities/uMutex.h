@@ -2,7 +2,7 @@
 // that does not hold it cannot release it.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/lock.h"
 
 #include <atomic>
 #include <cstdint>

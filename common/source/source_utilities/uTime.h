@@ -7,7 +7,7 @@
 // another thread's snapshot cannot come in between.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/local_time.h"
 
 namespace VEKO_KALM {
 

@@ -1,10 +1,10 @@
-// The running program's file, the terminal test and the interrupt of the host tools.
+// The terminal test, the reads of standard input and the interrupt of the host tools.
 //
 // The interrupt reaches a waiting read through a pipe the signal handler writes to (a
 // self-pipe): the read waits for standard input and for the pipe together, so a signal
 // that comes just before the wait starts still ends it. A flag alone, tested before a
 // blocking read, would miss that moment and leave the read blocked.
-#include "../platform.h"
+#include "../console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -34,12 +33,6 @@ void OnSignal(int) {
 }
 
 } // namespace
-
-std::string ProgramFilePath() {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
-}
 
 bool StandardInputIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;

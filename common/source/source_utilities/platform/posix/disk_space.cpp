@@ -1,5 +1,7 @@
-#include "../platform.h"
-#include "last_error.h"
+// The free space of a volume on POSIX. The scripted test build links its own in its place.
+#include "../files.h"
+
+#include "path_notation.h"
 
 #include <sys/statvfs.h>
 

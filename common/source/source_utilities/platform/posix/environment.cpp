@@ -1,6 +1,5 @@
-#include "../platform.h"
-
-#include <unistd.h>
+// The environment variables on POSIX, serialised as Windows serialises them.
+#include "../environment.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -47,12 +46,6 @@ int SetEnvironmentValue(const char* name, const char* value) {
 int RemoveEnvironmentValue(const char* name) {
     const std::lock_guard<std::mutex> guard(environmentLock);
     return ::unsetenv(name) == 0 ? 1 : 0;
-}
-
-char* GetWorkingDirectoryPath(char* buffer, int size) {
-    if (size <= 0)
-        return nullptr;
-    return ::getcwd(buffer, static_cast<std::size_t>(size));
 }
 
 } // namespace platform

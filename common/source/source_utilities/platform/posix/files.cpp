@@ -1,7 +1,11 @@
-#include "../platform.h"
-#include "last_error.h"
+// Directories, the working directory, shared streams and native paths on POSIX.
+#include "../files.h"
+
+#include "../last_error.h"
+#include "path_notation.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -35,16 +39,18 @@ int MakeDirectory(const char* path) {
     return ::mkdir(posix::ToPosixPath(path).c_str(), 0777) == 0 ? 0 : -1;
 }
 
+char* GetWorkingDirectoryPath(char* buffer, int size) {
+    if (size <= 0)
+        return nullptr;
+    return ::getcwd(buffer, static_cast<std::size_t>(size));
+}
+
 std::string NativePath(const std::string& path) {
     return posix::ToPosixPath(path.c_str());
 }
 
 std::FILE* OpenSharedStream(const char* name, const char* mode) {
     return std::fopen(posix::ToPosixPath(name).c_str(), mode);
-}
-
-void WriteDebuggerOutput(const char* text) {
-    std::fputs(text, stderr);
 }
 
 } // namespace platform

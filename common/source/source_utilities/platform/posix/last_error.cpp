@@ -1,6 +1,5 @@
-#include "last_error.h"
-
-#include "../platform.h"
+// The last error code of the POSIX layer: a thread's own value, as Windows keeps it.
+#include "../last_error.h"
 
 namespace VEKO_KALM {
 namespace platform {
@@ -17,17 +16,5 @@ void SetLastErrorCode(std::uint32_t code) {
     lastErrorCode = code;
 }
 
-namespace posix {
-
-std::string ToPosixPath(const char* path) {
-    std::string converted(path);
-    for (char& c : converted) {
-        if (c == '\\')
-            c = '/';
-    }
-    return converted;
-}
-
-} // namespace posix
 } // namespace platform
 } // namespace VEKO_KALM

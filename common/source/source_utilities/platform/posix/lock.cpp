@@ -1,4 +1,5 @@
-#include "../platform.h"
+// The recursive lock on POSIX: a recursive pthread mutex.
+#include "../lock.h"
 
 #include <pthread.h>
 

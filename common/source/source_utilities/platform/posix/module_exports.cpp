@@ -1,6 +1,6 @@
 // The exports of a loaded module, read from the dynamic symbol table of its ELF file: the
 // symbols it defines itself with default visibility, functions and objects.
-#include "../platform.h"
+#include "../module_exports.h"
 #include "module_files.h"
 #include "module_image.h"
 

@@ -2,7 +2,7 @@
 // length.
 #include "module_image.h"
 
-#include "../platform.h"
+#include "../last_error.h"
 
 #include <elf.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The Windows error number of a failed dlopen, read from glibc's message.
-#include "../platform.h"
+#include "../last_error.h"
 #include "module_files.h"
 
 #include <cstring>

@@ -1,7 +1,12 @@
-#include "../platform.h"
-#include "last_error.h"
+// The search for a module file and its opening with dlopen, as LoadLibraryA finds and
+// loads it.
 #include "module_files.h"
+
+#include "../environment.h"
+#include "../last_error.h"
+#include "../modules.h"
 #include "module_image.h"
+#include "path_notation.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

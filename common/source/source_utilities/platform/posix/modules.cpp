@@ -1,5 +1,8 @@
-#include "../platform.h"
-#include "last_error.h"
+// Dynamic modules on POSIX: dlopen's handles, with the segments that tell a module's own
+// exports from its dependencies'.
+#include "../modules.h"
+
+#include "../last_error.h"
 #include "module_files.h"
 #include "module_symbols.h"
 

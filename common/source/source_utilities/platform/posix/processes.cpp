@@ -1,4 +1,5 @@
-#include "../platform.h"
+// The process and thread ids and the process list on POSIX, from /proc.
+#include "../processes.h"
 
 #include <dirent.h>
 #include <pthread.h>

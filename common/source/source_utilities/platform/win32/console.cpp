@@ -1,11 +1,11 @@
-// The running program's file, the console test and the interrupt of the host tools.
+// The console test, the reads of standard input and the interrupt of the host tools.
 //
 // Ctrl-C runs the console-control handler on a thread of its own. It records the interrupt,
 // then cancels the read of standard input that the reading thread has under way: the
 // reader marks its read under a lock and checks the record there, and the handler retries
 // while the reader is marked but has not yet entered the system call, so neither an
 // interrupt just before the read nor one during it is missed.
-#include "../platform.h"
+#include "../console.h"
 
 #include <windows.h>
 
@@ -50,12 +50,6 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 }
 
 } // namespace
-
-std::string ProgramFilePath() {
-    char path[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
-}
 
 bool StandardInputIsTerminal() {
     return ::_isatty(::_fileno(stdin)) != 0;

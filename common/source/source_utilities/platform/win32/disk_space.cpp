@@ -1,4 +1,5 @@
-#include "../platform.h"
+// The free space of a volume on Windows. The scripted test build links its own in its place.
+#include "../files.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "../platform.h"
+// The environment variables on Windows.
+#include "../environment.h"
 
-#include <direct.h>
 #include <windows.h>
 
 namespace VEKO_KALM {
@@ -16,10 +16,6 @@ int SetEnvironmentValue(const char* name, const char* value) {
 
 int RemoveEnvironmentValue(const char* name) {
     return ::SetEnvironmentVariableA(name, nullptr);
-}
-
-char* GetWorkingDirectoryPath(char* buffer, int size) {
-    return ::_getcwd(buffer, size);
 }
 
 } // namespace platform

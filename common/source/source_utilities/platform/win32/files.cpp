@@ -1,4 +1,5 @@
-#include "../platform.h"
+// Directories, the working directory, shared streams and native paths on Windows.
+#include "../files.h"
 
 #include <direct.h>
 #include <share.h>
@@ -15,16 +16,16 @@ int MakeDirectory(const char* path) {
     return ::_mkdir(path);
 }
 
+char* GetWorkingDirectoryPath(char* buffer, int size) {
+    return ::_getcwd(buffer, size);
+}
+
 std::string NativePath(const std::string& path) {
     return path;
 }
 
 std::FILE* OpenSharedStream(const char* name, const char* mode) {
     return ::_fsopen(name, mode, _SH_DENYNO);
-}
-
-void WriteDebuggerOutput(const char* text) {
-    ::OutputDebugStringA(text);
 }
 
 } // namespace platform

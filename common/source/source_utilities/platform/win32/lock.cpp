@@ -1,4 +1,5 @@
-#include "../platform.h"
+// The recursive lock on Windows: a critical section.
+#include "../lock.h"
 
 #include <windows.h>
 

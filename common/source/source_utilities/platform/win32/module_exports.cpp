@@ -1,5 +1,5 @@
 // The exports of a loaded module, read from the export directory of its PE image.
-#include "../platform.h"
+#include "../module_exports.h"
 
 #include <windows.h>
 

@@ -1,4 +1,5 @@
-#include "../platform.h"
+// Dynamic modules on Windows: the system loader as it is.
+#include "../modules.h"
 
 #include <windows.h>
 
@@ -15,14 +16,6 @@ void* FindEntryPoint(ModuleHandle module, const char* name) {
 
 void UnloadModule(ModuleHandle module) {
     ::FreeLibrary(static_cast<HMODULE>(module));
-}
-
-std::uint32_t LastErrorCode() {
-    return ::GetLastError();
-}
-
-void SetLastErrorCode(std::uint32_t code) {
-    ::SetLastError(code);
 }
 
 const char* LastModuleFileProblem() {

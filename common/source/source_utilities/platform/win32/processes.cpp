@@ -1,4 +1,5 @@
-#include "../platform.h"
+// The process and thread ids and the process list on Windows.
+#include "../processes.h"
 
 #include <windows.h>
 

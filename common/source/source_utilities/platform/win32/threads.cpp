@@ -1,5 +1,5 @@
 // Threads of this process: whether one runs, and the process-wide memory barrier.
-#include "../platform.h"
+#include "../processes.h"
 
 #include <windows.h>
 

@@ -1,4 +1,5 @@
-#include "../platform.h"
+// The local time on POSIX.
+#include "../local_time.h"
 
 #include <time.h>
 

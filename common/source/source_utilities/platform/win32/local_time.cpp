@@ -1,4 +1,5 @@
-#include "../platform.h"
+// The local time on Windows.
+#include "../local_time.h"
 
 #include <windows.h>
 

@@ -1,7 +1,6 @@
 // Path notation of the POSIX layer.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace VEKO_KALM {

@@ -1,0 +1,24 @@
+// A recursive lock.
+#pragma once
+
+namespace VEKO_KALM {
+namespace platform {
+
+// A recursive lock (a critical section on Windows). The storage lives inside the object
+// so that creating one allocates nothing.
+class RecursiveLock {
+  public:
+    RecursiveLock();
+    ~RecursiveLock();
+    RecursiveLock(const RecursiveLock&) = delete;
+    RecursiveLock& operator=(const RecursiveLock&) = delete;
+
+    void Enter();
+    void Leave();
+
+  private:
+    alignas(16) unsigned char storage_[64];
+};
+
+} // namespace platform
+} // namespace VEKO_KALM

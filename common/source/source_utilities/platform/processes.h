@@ -1,0 +1,32 @@
+// Processes and threads: the ids of the calling process and thread, whether a process or a
+// thread is running, and the barrier that orders every thread of the process.
+#pragma once
+
+#include <cstdint>
+
+namespace VEKO_KALM {
+namespace platform {
+
+std::uint32_t CurrentProcessId();
+std::uint32_t CurrentThreadId();
+
+// Outcome of a walk over the system's process list.
+enum class ProcessListing { Listed, NotListed, Unavailable };
+
+// Walks the system's process list (a Toolhelp snapshot on Windows) looking for the id.
+ProcessListing FindProcess(std::uint32_t processId);
+
+// Whether a thread of this process with the id is running. A thread that has ended may
+// still be reported running when a new thread took its id.
+bool ThreadIsRunning(std::uint32_t threadId);
+
+// Makes every thread of the process pass a full memory barrier before it returns
+// (membarrier on Linux, FlushProcessWriteBuffers on Windows), so that a thread whose reads
+// and writes are ordered only against the compiler is ordered against the caller. Works
+// tells whether the system can (not an old kernel; not Wine, where the call does nothing):
+// otherwise the threads must fence themselves.
+bool ProcessWideBarrierWorks();
+void ProcessWideBarrier();
+
+} // namespace platform
+} // namespace VEKO_KALM
