@@ -3,7 +3,8 @@
 // by name in it, call it. A pointer looked up once shows what the call alone costs.
 //
 // Options: --systems=N creates systems 1 to N (default 1); --trace-level=unset|0|1 is the
-// trace level the systems are created at (default unset); --count=N makes N calls through
+// trace level the systems are created at (default unset); --scaling=yes runs the calls from
+// 1, 2, 4 and 8 threads instead (distinct systems and one shared); --count=N makes N calls through
 // each path without the benchmark library, for counting their instructions. The same-id benchmarks
 // call system 1, the random-id ones (with more than one system) a fixed random sequence of ids. The
 // bytes per created system of the library and of the floor are reported in the context as
@@ -118,6 +119,28 @@ void FloorRandomIds(benchmark::State& state) {
     RandomIds(state, FloorReadCounterValue);
 }
 
+// Calls from several threads at once: each thread on a system of its own (distinct), or all
+// on system 1 (shared). Calls per second per thread against one thread's are the scaling.
+void ThreadsDistinct(benchmark::State& state) {
+    const int systemId = state.thread_index() + 1;
+    int value = 0;
+    char* errorText = nullptr;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadCounterValue(systemId, 1, 0, &value, &errorText));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void ThreadsShared(benchmark::State& state) {
+    int value = 0;
+    char* errorText = nullptr;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadCounterValue(kSameId, 1, 0, &value, &errorText));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Both paths must give the module's answer, or the figures compare different work.
 void CheckAnswers(int count) {
     for (int id : {1, count}) {
@@ -157,6 +180,7 @@ int main(int argc, char** argv) {
     const int systems = std::stoi(rovikif_bench::TakeOption(argc, argv, "systems", "1"));
     const std::string level = rovikif_bench::TakeOption(argc, argv, "trace-level", "unset");
     const long counted = std::stol(rovikif_bench::TakeOption(argc, argv, "count", "0"));
+    const bool scaling = rovikif_bench::TakeOption(argc, argv, "scaling", "no") == "yes";
     if (systems < 1)
         Fail("--systems must be at least 1");
     benchmark::Initialize(&argc, argv);
@@ -184,6 +208,21 @@ int main(int argc, char** argv) {
         benchmark::AddCustomContext("floor_bytes_per_system", std::to_string(floorBytes));
     }
 
+    if (scaling) {
+        if (systems < 8)
+            Fail("--scaling=yes needs --systems=8 or more");
+        for (const int threads : {1, 2, 4, 8}) {
+            benchmark::RegisterBenchmark("threads/library/distinct", ThreadsDistinct)
+                ->Threads(threads)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark("threads/library/shared", ThreadsShared)
+                ->Threads(threads)
+                ->UseRealTime();
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
     benchmark::RegisterBenchmark("call/library/same_id", LibrarySameId);
     benchmark::RegisterBenchmark("call/floor/same_id", FloorSameId);
     benchmark::RegisterBenchmark("call/cached_pointer/same_id", CachedPointerSameId);

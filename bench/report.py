@@ -68,6 +68,17 @@ class Table:
                           show(statistics.median(base.values())),
                           f"{median:.2f} ({q1:.2f}–{q3:.2f})", str(len(common))))
 
+    def scaling(self, figure, results, run, threads):
+        """Calls per second per thread at `threads` against one thread's, per repetition."""
+        many = per_repetition(results, f"{run}/real_time/threads:{threads}", "items_per_second")
+        one = per_repetition(results, f"{run}/real_time/threads:1", "items_per_second")
+        common = sorted(set(many) & set(one))
+        ratios = [many[i] / threads / one[i] for i in common]
+        q1, median, q3 = quartiles(ratios)
+        self.rows.append((figure, rate_text(statistics.median(many.values()) / threads),
+                          "1 thread", rate_text(statistics.median(one.values())),
+                          f"{median:.2f} ({q1:.2f}–{q3:.2f})", str(len(common))))
+
     def single(self, figure, library, baseline_label, baseline, ratio):
         self.rows.append((figure, library, baseline_label, baseline, ratio, "1"))
 
@@ -133,6 +144,13 @@ def main():
         floor = float(context["floor_bytes_per_system"])
         table.single(f"memory per created system ({size} systems)", f"{library:.0f} B",
                      "map<int, handle> node + dlopen", f"{floor:.0f} B", f"{library / floor:.2f}")
+
+    scaling = load(args.results, "scaling")
+    if scaling is not None:
+        for kind in ("distinct", "shared"):
+            for threads in (2, 4, 8):
+                table.scaling(f"calls/s per thread, {threads} threads, {kind} systems", scaling,
+                              f"threads/library/{kind}", threads)
 
     context = records["context"]
     pinning = f", runs pinned to CPUs {args.pinned}" if args.pinned else ", runs not pinned"

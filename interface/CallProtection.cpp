@@ -3,8 +3,8 @@
 
 #include "platform/processes.h"
 
-#include <new>
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace rovikif {
@@ -12,14 +12,8 @@ namespace protection {
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
+#ifdef ROVIKIF_SANITIZING_THREADS
 constexpr bool kSanitizingThreads = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kSanitizingThreads = true;
-#else
-constexpr bool kSanitizingThreads = false;
-#endif
 #else
 constexpr bool kSanitizingThreads = false;
 #endif
@@ -73,50 +67,67 @@ ThreadRecord* ThisThreadRecord() noexcept {
     if (record == nullptr)
         return nullptr;
     // A writer that has not seen this record yet must see its announcements: the first one
-    // is ordered after the record is linked in.
+    // is ordered after the record is linked in (the link is a sequentially consistent
+    // exchange; under ThreadSanitizer every announcement is sequentially consistent too).
+#ifndef ROVIKIF_SANITIZING_THREADS
     std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
     threadRecord = record;
     return record;
 }
 
 // The writer's side of the fence: its unreachable table or entry, or its refusal of new
 // calls, is seen by every reader that announces itself from now on.
-void WriterBarrier() noexcept {
+// False when no other thread has ever called: then no reader can be announced, and the
+// barrier and the scan are spared (a single-threaded host pays nothing for them). A thread
+// that registers meanwhile is ordered by the fences on both sides: it links its record in
+// and fences before it announces anything.
+bool WriterBarrier() noexcept {
     ChooseFence();
+#ifndef ROVIKIF_SANITIZING_THREADS
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+    const ThreadRecord* head = records.load(std::memory_order_acquire);
+    const ThreadRecord* self = threadRecord;
+    if (head == nullptr || (head == self && head->next == nullptr))
+        return false;
+#ifndef ROVIKIF_SANITIZING_THREADS
     if (!readersFence)
         VEKO_KALM::platform::ProcessWideBarrier();
-    else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+    return true;
 }
 
 void WaitForSearches() noexcept {
-    WriterBarrier();
+    if (!WriterBarrier())
+        return;
     const ThreadRecord* self = threadRecord;
     for (const ThreadRecord* record = records.load(std::memory_order_acquire); record != nullptr;
          record = record->next) {
-        const std::uint32_t searches = record->searches.load(std::memory_order_acquire);
+        const std::uint32_t searches = record->searches.load(kCheck);
         if (record == self || (searches & 1) == 0)
             continue;
         unsigned rounds = 0;
-        while (record->searches.load(std::memory_order_acquire) == searches)
+        while (record->searches.load(kCheck) == searches)
             Pause(rounds);
     }
 }
 
 void WaitForCalls(const void* entry, const std::atomic<int>& deepCalls, int ownDeepCalls) noexcept {
-    WriterBarrier();
+    if (!WriterBarrier())
+        return;
     const ThreadRecord* self = threadRecord;
     for (const ThreadRecord* record = records.load(std::memory_order_acquire); record != nullptr;
          record = record->next) {
         if (record == self)
             continue;
         for (const CallSlot& call : record->calls) {
-            if (call.entry.load(std::memory_order_acquire) != entry)
+            if (call.entry.load(kCheck) != entry)
                 continue;
             // A call begun after the barrier finds the entry refusing it and leaves.
             const std::uint32_t started = call.started.load(std::memory_order_acquire);
             unsigned rounds = 0;
-            while (call.entry.load(std::memory_order_acquire) == entry &&
+            while (call.entry.load(kCheck) == entry &&
                    call.started.load(std::memory_order_acquire) == started)
                 Pause(rounds);
         }

@@ -5,10 +5,10 @@
 // searching the registry (an odd count; even when done) and the entries whose modules it is
 // calling into (with a count of the calls it started). A writer that has made a table or an
 // entry unreachable waits until every search under way has ended, and until no other
-// thread's record names the entry in a call that began before, before it frees it. A reader's announcement is ordered against its following reads by
-// the compiler alone; the writer pays for the order with a process-wide barrier (asymmetric
-// fences). Where the system has no such barrier (Wine, old kernels) and under
-// ThreadSanitizer, which does not model it, readers fence themselves.
+// thread's record names the entry in a call that began before, before it frees it. A reader's
+// announcement is ordered against its following reads by the compiler alone; the writer pays for
+// the order with a process-wide barrier (asymmetric fences). Where the system has no such barrier
+// (Wine, old kernels) and under ThreadSanitizer, which does not model it, readers fence themselves.
 #pragma once
 
 #include <atomic>
@@ -39,15 +39,38 @@ struct ThreadRecord {
 
 namespace protection {
 
+#if defined(__SANITIZE_THREAD__)
+#define ROVIKIF_SANITIZING_THREADS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ROVIKIF_SANITIZING_THREADS 1
+#endif
+#endif
+
+#ifdef ROVIKIF_SANITIZING_THREADS
+// ThreadSanitizer models neither the process-wide barrier nor fences: announcements, the
+// reads that follow them and the writers' stores they must see are sequentially consistent.
+constexpr std::memory_order kAnnounce = std::memory_order_seq_cst;
+constexpr std::memory_order kPublish = std::memory_order_seq_cst;
+constexpr std::memory_order kCheck = std::memory_order_seq_cst;
+inline void AfterAnnouncement() noexcept {}
+#else
+constexpr std::memory_order kAnnounce = std::memory_order_relaxed;
+constexpr std::memory_order kPublish = std::memory_order_release;
+constexpr std::memory_order kCheck = std::memory_order_acquire;
+#endif
+
 // Whether readers fence themselves (read once, at the first use).
 extern bool readersFence;
 
+#ifndef ROVIKIF_SANITIZING_THREADS
 inline void AfterAnnouncement() noexcept {
     if (readersFence)
         std::atomic_thread_fence(std::memory_order_seq_cst);
     else
         std::atomic_signal_fence(std::memory_order_seq_cst);
 }
+#endif
 
 // The calling thread's record, made and registered at its first call (or taken over from a
 // thread that has ended); null when no record can be made (memory exhausted).

@@ -79,7 +79,7 @@ void EntityRegistry::Rebuild(std::size_t capacity) {
         table->slots[to].store(entry, std::memory_order_relaxed);
         ++table->used;
     }
-    table_.store(table, std::memory_order_release);
+    table_.store(table, protection::kPublish);
     old->nextRetired = retired_;
     retired_ = old;
 }
@@ -113,7 +113,7 @@ Entry* EntityRegistry::Hold(SystemId systemId, bool insert, bool& inserted) {
             }
             if (current->slots[at].load(std::memory_order_relaxed) == nullptr)
                 ++current->used;
-            current->slots[at].store(made, std::memory_order_release);
+            current->slots[at].store(made, protection::kPublish);
             ++count_;
             entry = made;
             inserted = true;
@@ -163,7 +163,7 @@ void EntityRegistry::Remove(Entry* entry) noexcept {
             if (slot == nullptr)
                 break;
             if (slot == entry) {
-                table->slots[at].store(Tombstone(), std::memory_order_release);
+                table->slots[at].store(Tombstone(), protection::kPublish);
                 break;
             }
         }

@@ -57,9 +57,9 @@ class EntityRegistry {
     // The entry in the current table, or null. Only between a search's announcement and
     // its end (CallGuard, LifecycleHold).
     Entry* Search(SystemId systemId) const noexcept {
-        const Table* table = table_.load(std::memory_order_acquire);
+        const Table* table = table_.load(protection::kCheck);
         for (std::size_t at = table->Home(systemId);; at = (at + 1) & table->mask) {
-            Entry* entry = table->slots[at].load(std::memory_order_acquire);
+            Entry* entry = table->slots[at].load(protection::kCheck);
             if (entry == nullptr)
                 return nullptr;
             if (entry != Tombstone() && entry->id == systemId)
@@ -109,8 +109,8 @@ class EntityRegistry {
 
     static char tombstone_;
     std::atomic<Table*> table_;
-    std::size_t count_ = 0;      // entries in the table; under lock_
-    Table* retired_ = nullptr;   // under lock_
+    std::size_t count_ = 0;    // entries in the table; under lock_
+    Table* retired_ = nullptr; // under lock_
     mutable std::mutex lock_;
 };
 
@@ -140,7 +140,7 @@ class CallGuard {
         if (record_ == nullptr)
             return; // no record to be had: answered as a system without a module
         const std::uint32_t searches = record_->searches.load(std::memory_order_relaxed);
-        record_->searches.store(searches + 1, std::memory_order_relaxed);
+        record_->searches.store(searches + 1, protection::kAnnounce);
         protection::AfterAnnouncement();
         Entry* entry = Registry.Search(systemId);
         if (entry != nullptr) {
@@ -148,13 +148,13 @@ class CallGuard {
             if (depth_ < kCallSlots) {
                 CallSlot& slot = record_->calls[depth_];
                 slot.started.store(slot.started.load(std::memory_order_relaxed) + 1,
-                                   std::memory_order_relaxed);
-                slot.entry.store(entry, std::memory_order_relaxed);
+                                   protection::kAnnounce);
+                slot.entry.store(entry, protection::kAnnounce);
             } else {
                 entry->deepCalls.fetch_add(1, std::memory_order_relaxed);
             }
             protection::AfterAnnouncement();
-            if (entry->live.load(std::memory_order_acquire))
+            if (entry->live.load(protection::kCheck))
                 entry_ = entry;
             else
                 Leave(entry);
@@ -169,17 +169,21 @@ class CallGuard {
     CallGuard& operator=(const CallGuard&) = delete;
 
     // The module's uDll, or null for a system without a module.
-    VEKO_KALM::uDll* Entity() const noexcept { return entry_ != nullptr ? &entry_->entity : nullptr; }
+    VEKO_KALM::uDll* Entity() const noexcept {
+        return entry_ != nullptr ? &entry_->entity : nullptr;
+    }
 
   private:
     void Leave(Entry* entry) noexcept {
+        // Read while the call is still announced: once it is not, a release may free the
+        // entry. Only this thread sets it to its own record.
+        const bool freeHere = entry->freeOnReturn.load(std::memory_order_relaxed) == record_;
         --record_->depth;
         if (depth_ < kCallSlots)
             record_->calls[depth_].entry.store(nullptr, std::memory_order_release);
         else
             entry->deepCalls.fetch_sub(1, std::memory_order_release);
-        if (entry->freeOnReturn.load(std::memory_order_relaxed) == record_ &&
-            !ThreadIsCalling(record_, entry))
+        if (freeHere && !ThreadIsCalling(record_, entry))
             Registry.ReturnFromCall(entry);
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace rovikif {
 
@@ -15,6 +16,10 @@ const char kReleaseSystemFailedMessage[] = "RovikIF: the entity module's Release
 
 namespace {
 
+// Creations on several threads write ErrorText, releases ReleaseText: one writer at a time.
+std::mutex errorTextLock;
+std::mutex releaseTextLock;
+
 void CopyCut(char (&buffer)[kErrorTextSize], std::size_t offset, const char* text) {
     // The source may overlap the buffer (a module may hand back the buffer's own address).
     const std::size_t length = std::min(std::strlen(text), kErrorTextSize - 1 - offset);
@@ -22,21 +27,32 @@ void CopyCut(char (&buffer)[kErrorTextSize], std::size_t offset, const char* tex
     buffer[offset + length] = '\0';
 }
 
+// A text that the buffer holds already is not written again: a host thread reading it while
+// another thread creates a system sees it unchanged.
+void SetCut(char (&buffer)[kErrorTextSize], const char* text) {
+    if (std::strncmp(buffer, text, kErrorTextSize - 1) != 0)
+        CopyCut(buffer, 0, text);
+}
+
 } // namespace
 
 void SetErrorText(const char* text) {
-    CopyCut(ErrorText, 0, text);
+    std::lock_guard<std::mutex> hold(errorTextLock);
+    SetCut(ErrorText, text);
 }
 
 void AppendErrorText(const char* text) {
+    std::lock_guard<std::mutex> hold(errorTextLock);
     CopyCut(ErrorText, std::strlen(ErrorText), text);
 }
 
 void SetReleaseText(const char* text) {
-    CopyCut(ReleaseText, 0, text);
+    std::lock_guard<std::mutex> hold(releaseTextLock);
+    SetCut(ReleaseText, text);
 }
 
 void AppendReleaseText(const char* text) {
+    std::lock_guard<std::mutex> hold(releaseTextLock);
     CopyCut(ReleaseText, std::strlen(ReleaseText), text);
 }
 

@@ -69,10 +69,11 @@ class LifecycleHold {
 // the calling thread's own, when it is inside a call on the system; of its calls nested
 // beyond the slots all are taken for calls on this system).
 void RefuseCalls(Entry& entry) {
-    entry.live.store(false, std::memory_order_release);
+    entry.live.store(false, rovikif::protection::kPublish);
     const rovikif::ThreadRecord* self = rovikif::protection::threadRecord;
-    const int ownDeepCalls =
-        self != nullptr && self->depth > rovikif::kCallSlots ? self->depth - rovikif::kCallSlots : 0;
+    const int ownDeepCalls = self != nullptr && self->depth > rovikif::kCallSlots
+                                 ? self->depth - rovikif::kCallSlots
+                                 : 0;
     rovikif::protection::WaitForCalls(&entry, entry.deepCalls, ownDeepCalls);
 }
 
@@ -140,7 +141,7 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
         return kLibraryFailure;
     }
     // Calls reach a loaded module, as they did before this creation when it was loaded.
-    entry.live.store(true, std::memory_order_release);
+    entry.live.store(true, rovikif::protection::kPublish);
 
     auto create = reinterpret_cast<RovikEntity_CreateSystem_fn>(entity.GetFunction("CreateSystem"));
     if (create == nullptr) {

@@ -4,11 +4,22 @@
 #include "TraceConfiguration.h"
 #include "TraceControl.h"
 
+#include <mutex>
+
 namespace rovikif {
+
+namespace {
+
+// Creations on several threads set tracing up one at a time: the bootstrap runs to its end
+// once, and the trace control's fields are never seen half-written.
+std::mutex startupLock;
+
+} // namespace
 
 void RunTraceStartup() noexcept {
     // Tracing never decides whether a system can be created: every failure is discarded.
     try {
+        std::lock_guard<std::mutex> hold(startupLock);
         if (!TraceBootstrapDone)
             RunTraceBootstrap();
         VEKO_KALM::ConfigureTrace(VEKO_KALM::TraceControl::Instance(), TraceLogFileName.c_str(),

@@ -64,6 +64,7 @@ for level in unset 0 1; do
 done
 run records trace_records_bench
 run lifecycle lifecycle_bench
+run scaling forwarded_call_bench --systems=8 --scaling=yes
 for systems in 1000 100000; do
     run "scale_$systems" forwarded_call_bench --systems="$systems" --trace-level=unset
 done

@@ -12,7 +12,28 @@
 // function says, or else as a system without a module is answered, with RovikIF's message
 // text.
 //
-// The functions are not thread-safe: call them from one thread at a time.
+// Threads. Every function may be called from any thread at any time, on the same system or
+// on different ones:
+// - A call answers as it would alone. A call on a system that another thread is creating or
+//   releasing answers either as the created system or as a system without a module.
+// - Creations and releases of one system run one after another (a creation that comes while
+//   the system is released waits for the release to end); those of different systems run
+//   side by side, and calls on other systems never wait for them.
+// - ReleaseSystem lets the calls already inside the system's module finish (calls that begin
+//   after it answer as a system without a module), then calls the module's ReleaseSystem,
+//   then unloads the module. A call that never returns (a module that hangs) therefore keeps
+//   ReleaseSystem of that system waiting for ever; nothing else waits with it.
+// - A module that calls back into RovikIF from inside a call may release its own system: the
+//   release does not wait for the call it is made from, and the module is unloaded once that
+//   call has returned. A creation or release of a system made from inside that system's own
+//   CreateSystem or ReleaseSystem (on the same thread) answers 1 with the message text and
+//   changes nothing.
+// - The message text and the release text are one buffer each for the whole process, written
+//   only when their contents change: a thread that reads the message text while another
+//   thread's creation fails may read that creation's text, or a mix of it and the one before
+//   while it is being written.
+// A call on a thread for which RovikIF cannot get the few bytes it keeps per thread (memory
+// exhausted) answers as a system without a module.
 //
 // CreateSystem takes a standard C++ string: a host that calls it must be built with the same
 // compiler and standard library as RovikIF. Every other function takes C types only, and

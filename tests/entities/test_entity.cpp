@@ -7,11 +7,15 @@
 #include "OperationList.h"
 
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
 TestEntityState state;
+// Calls on several threads record one at a time.
+std::mutex recordLock;
 
 // Matches no standard exception type.
 struct EntityOwnFailure {
@@ -40,8 +44,18 @@ template <typename T> std::int64_t Widen(T* value) {
 }
 template <typename T> void StoreOutValue(T) {}
 
+void PassGate(const char* entryPoint) {
+    if (state.gateClosed.load() == 0 || std::strcmp(state.gateEntryPoint, entryPoint) != 0)
+        return;
+    state.gateEntered.fetch_add(1);
+    while (state.gateClosed.load() != 0)
+        std::this_thread::yield();
+}
+
 // Records the call, applies the configured error text, and answers the configured result.
 template <typename... Args> int Answer(const char* entryPoint, char** errorText, Args... args) {
+    PassGate(entryPoint);
+    std::unique_lock<std::mutex> hold(recordLock);
     (StoreOutValue(args), ...);
     if (state.callCount < kTestEntityMaxCalls) {
         TestEntityCall& call = state.calls[state.callCount++];
@@ -52,6 +66,12 @@ template <typename... Args> int Answer(const char* entryPoint, char** errorText,
         for (int i = 0; i < call.argumentCount; ++i)
             call.arguments[i] = values[i];
         call.errorTextOnEntry = *errorText;
+    }
+    if (state.callback != nullptr && std::strcmp(state.callbackEntryPoint, entryPoint) == 0) {
+        const std::int64_t values[] = {Widen(args)..., 0};
+        const auto callback = state.callback;
+        hold.unlock();
+        return static_cast<int>(callback(values[0]));
     }
     const TestEntityBehaviour* behaviour = FindBehaviour(entryPoint);
     if (behaviour == nullptr)

@@ -7,6 +7,7 @@
 
 #include "rovikif/rovikif_entity.h"
 
+#include <atomic>
 #include <cstdint>
 
 extern "C" {
@@ -55,6 +56,17 @@ struct TestEntityState {
     // A mark on this instance of the module: a module that was really freed comes back
     // unmarked when it is loaded again.
     bool marked;
+    // A gate for tests of calls in flight: while gateClosed is set, a call of the entry point
+    // named gateEntryPoint counts itself in gateEntered and waits until it opens. Atomic
+    // integers, which have no state of the runtime in them.
+    char gateEntryPoint[kTestEntityNameSize];
+    std::atomic<int> gateClosed;
+    std::atomic<int> gateEntered;
+    // A host function that the entry point named callbackEntryPoint calls, with its first
+    // argument, after recording its call; its answer is the entry point's (a module calling
+    // back into the library).
+    char callbackEntryPoint[kTestEntityNameSize];
+    long long (*callback)(long long firstArgument);
 };
 
 // The module's state, zero when the module is loaded.

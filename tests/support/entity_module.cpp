@@ -44,6 +44,8 @@ EntityModule::EntityModule(const std::string& variant) : path_(EntityPath(varian
     state_->callCount = 0;
     state_->behaviourCount = 0;
     state_->sizeRequiredSet = false;
+    state_->callback = nullptr;
+    state_->gateClosed.store(0);
 }
 
 EntityModule::~EntityModule() {
@@ -72,6 +74,10 @@ TestEntityState& EntityModule::State() const {
 
 int EntityModule::CallCount() const {
     return State().callCount;
+}
+
+void EntityModule::ForgetCalls() const {
+    State().callCount = 0;
 }
 
 std::vector<RecordedCall> EntityModule::Calls() const {
@@ -107,6 +113,26 @@ void EntityModule::SetThrow(const char* entryPoint, TestEntityThrow kind,
     TestEntityBehaviour& behaviour = BehaviourOf(State(), entryPoint);
     behaviour.throws = kind;
     CopyText(behaviour.throwMessage, message);
+}
+
+void EntityModule::CloseGate(const char* entryPoint) const {
+    CopyText(State().gateEntryPoint, entryPoint);
+    State().gateEntered.store(0);
+    State().gateClosed.store(1);
+}
+
+void EntityModule::OpenGate() const {
+    State().gateClosed.store(0);
+}
+
+int EntityModule::GateEntered() const {
+    return State().gateEntered.load();
+}
+
+void EntityModule::SetCallback(const char* entryPoint,
+                               long long (*callback)(long long firstArgument)) const {
+    CopyText(State().callbackEntryPoint, entryPoint);
+    State().callback = callback;
 }
 
 void EntityModule::Mark() const {

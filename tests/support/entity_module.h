@@ -27,6 +27,8 @@ class EntityModule {
     const std::string& Path() const { return path_; }
     std::vector<RecordedCall> Calls() const;
     int CallCount() const;
+    // Forgets the calls recorded so far (the record holds kTestEntityMaxCalls).
+    void ForgetCalls() const;
     void SetResult(const char* entryPoint, int result) const;
     void SetErrorText(const char* entryPoint, const char* text) const;
     void SetSizeRequired(int value) const;
@@ -36,6 +38,14 @@ class EntityModule {
     // Unmarked means the module was really freed in between.
     void Mark() const;
     bool IsMarked() const;
+
+    // Closes the gate of the entry point: its calls wait until OpenGate. GateEntered: how
+    // many calls came to it.
+    void CloseGate(const char* entryPoint) const;
+    void OpenGate() const;
+    int GateEntered() const;
+    // The entry point calls the function with its first argument and answers what it does.
+    void SetCallback(const char* entryPoint, long long (*callback)(long long firstArgument)) const;
 
     // Drops this handle; the module stays loaded only if somebody else holds it.
     void Release();

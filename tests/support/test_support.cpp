@@ -75,6 +75,15 @@ std::string CopyEntity(const std::string& variant, const std::string& directory,
     return directory + Separator() + name + ".dll";
 }
 
+bool SetEnvironment(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    return ::SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str()) != 0;
+#else
+    return value.empty() ? ::unsetenv(name.c_str()) == 0
+                         : ::setenv(name.c_str(), value.c_str(), 1) == 0;
+#endif
+}
+
 std::string LibraryPath() {
     return Native(ROVIKIF_LIBRARY_FILE);
 }

@@ -59,6 +59,10 @@ class WorkingDirectoryChange {
 // The platform's path separator.
 char Separator();
 
+// Sets an environment variable of this process (an empty value removes it); false on
+// failure.
+bool SetEnvironment(const std::string& name, const std::string& value);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Writes a whole file, replacing it.

@@ -214,7 +214,7 @@ TEST_F(ConfigureTraceTest, UnsetLevelMakesTheTraceDirectoriesButNoLogFile) {
     SetVariable(kDirectoryVariable, LogDirectory().c_str());
     ASSERT_TRUE(Configure());
     ASSERT_NE(control_.logger, nullptr);
-    EXPECT_FALSE(control_.logger->IsEnabled());
+    EXPECT_FALSE(control_.logger.load()->IsEnabled());
     EXPECT_EQ(control_.level, 0);
     EXPECT_TRUE(fs::is_directory(LogDirectoryOnDisk()));
     EXPECT_FALSE(FileExists(LogFileOnDisk()));
@@ -238,7 +238,7 @@ TEST_P(DirectoryValue, IsJoinedToTheFileNameByABackslash) {
     SetVariable(kDirectoryVariable, value.c_str());
     ASSERT_TRUE(Configure());
     ASSERT_NE(control_.logger, nullptr);
-    EXPECT_EQ(control_.logger->GetFileName(), LogDirectory() + GetParam().pathTail);
+    EXPECT_EQ(control_.logger.load()->GetFileName(), LogDirectory() + GetParam().pathTail);
     EXPECT_EQ(Queried(), kQueriedPrefix + value);
     EXPECT_TRUE(fs::is_directory(LogDirectoryOnDisk()));
 }
@@ -259,8 +259,8 @@ TEST_F(ConfigureTraceTest, DirectoryIsCreatedOneLevelOnly) {
     // The set-up goes on without its directory.
     ASSERT_TRUE(Configure());
     EXPECT_FALSE(fs::exists(LogDirectoryOnDisk()));
-    EXPECT_EQ(control_.logger->GetFileName(), value + "\\" + kFileName);
-    EXPECT_TRUE(control_.logger->IsEnabled());
+    EXPECT_EQ(control_.logger.load()->GetFileName(), value + "\\" + kFileName);
+    EXPECT_TRUE(control_.logger.load()->IsEnabled());
 }
 
 struct BareNameCase {
@@ -280,7 +280,7 @@ TEST_P(BareFileName, IsThePathWithoutADirectoryValue) {
     ASSERT_TRUE(
         ConfigureTrace(&control_, kFileName, kLevelVariable, GetParam().directoryVariable, true));
     ASSERT_NE(control_.logger, nullptr);
-    EXPECT_EQ(control_.logger->GetFileName(), kFileName);
+    EXPECT_EQ(control_.logger.load()->GetFileName(), kFileName);
     EXPECT_EQ(Queried(), GetParam().queried);
 }
 
@@ -462,8 +462,8 @@ TEST_F(ConfigureTraceTest, MissingProfileRaisesWithTheLoggerInPlace) {
     EXPECT_EQ(control_.FindLogger(kFileName), control_.logger);
     EXPECT_EQ(control_.loggerCount, 1);
     EXPECT_EQ(control_.level, 2);
-    EXPECT_TRUE(control_.logger->IsEnabled());
-    EXPECT_EQ(control_.logger->GetFileName(), LogDirectory() + "\\" + kFileName);
+    EXPECT_TRUE(control_.logger.load()->IsEnabled());
+    EXPECT_EQ(control_.logger.load()->GetFileName(), LogDirectory() + "\\" + kFileName);
 }
 
 // ---- level text ------------------------------------------------------------------------

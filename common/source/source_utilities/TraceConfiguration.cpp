@@ -26,18 +26,24 @@ constexpr LevelSettings kLevelTable[] = {
     {true, false, 2},  {true, true, 2},  {true, true, 3},
 };
 
-void ApplyLevel(TraceControl* control, uLogger* logger) {
-    if (control->level < 1 || control->level > 6) {
+// Sets the logger up for the level read; returns the level callers compare with.
+int ApplyLevel(int level, uLogger* logger) {
+    if (level < 1 || level > 6) {
         logger->SetEnabled(false);
         logger->SetEchoToConsole(false);
         logger->SetEchoToDebugger(false);
-        return;
+        return level;
     }
-    const LevelSettings& settings = kLevelTable[control->level - 1];
+    const LevelSettings& settings = kLevelTable[level - 1];
     logger->SetEnabled(true);
     logger->SetEchoToConsole(settings.echoToConsole);
     logger->SetEchoToDebugger(settings.echoToDebugger);
-    control->level = settings.controlLevel;
+    return settings.controlLevel;
+}
+
+template <typename T> void StoreIfChanged(std::atomic<T>& field, T value) {
+    if (field.load(std::memory_order_relaxed) != value)
+        field.store(value, std::memory_order_release);
 }
 
 bool IsBlank(char c) {
@@ -69,8 +75,8 @@ bool ConfigureTrace(TraceControl* control, const char* logFileName, const char* 
         return false;
     control->useNamedLoggers = useNamedLoggers;
     if (useNamedLoggers)
-        control->logger = control->FindLogger(logFileName);
-    if (control->logger != nullptr)
+        StoreIfChanged(control->logger, control->FindLogger(logFileName));
+    if (control->logger.load(std::memory_order_relaxed) != nullptr)
         return true;
 
     std::string path = logFileName;
@@ -91,16 +97,17 @@ bool ConfigureTrace(TraceControl* control, const char* logFileName, const char* 
     if (directoryVariable != nullptr)
         platform::CreateOneDirectory(directory.c_str());
 
-    const char* level = ReadEnvironmentVariable(levelVariable);
-    control->level = *level != '\0' ? ReadTraceLevel(level) : 0;
+    const char* levelText = ReadEnvironmentVariable(levelVariable);
+    const int level = *levelText != '\0' ? ReadTraceLevel(levelText) : 0;
 
-    // Loggers live until the process ends, like the control that points to them.
+    // Loggers live until the process ends, like the control that points to them. The
+    // logger is set up before other threads can reach it through the control.
     uLogger* logger = new uLogger(path.c_str(), true);
-    control->logger = logger;
     if (control->useNamedLoggers)
         control->loggersByName[logFileName] = logger;
     ++control->loggerCount;
-    ApplyLevel(control, logger);
+    StoreIfChanged(control->level, ApplyLevel(level, logger));
+    StoreIfChanged(control->logger, logger);
 
     std::string settingsDirectory;
     GetTraceSettingsDirectory(settingsDirectory);

@@ -11,7 +11,7 @@ TraceControl* TraceControl::Instance() {
     return instance;
 }
 
-uLogger* TraceControl::FindLogger(const std::string& logFileName) const {
+uLogger* TraceControl::FindLogger(const char* logFileName) const {
     const auto found = loggersByName.find(logFileName);
     return found == loggersByName.end() ? nullptr : found->second;
 }

@@ -4,7 +4,9 @@
 
 #include "CompilerMacros.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -39,13 +41,15 @@ class TraceControl {
     static TraceControl* Instance();
 
     // The logger registered under exactly this log file name, or null.
-    uLogger* FindLogger(const std::string& logFileName) const;
+    uLogger* FindLogger(const char* logFileName) const;
 
-    uLogger* logger = nullptr;
-    int level = 0;
+    // Read by every thread that traces while a system creation may set them: atomic, and
+    // written only when they change.
+    std::atomic<uLogger*> logger{nullptr};
+    std::atomic<int> level{0};
     bool useNamedLoggers = false;
     int loggerCount = 0;
-    std::map<std::string, uLogger*> loggersByName;
+    std::map<std::string, uLogger*, std::less<>> loggersByName;
 };
 
 // Writes one record on the logger, or nothing when the logger is null, switched off, or

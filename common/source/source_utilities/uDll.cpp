@@ -111,6 +111,7 @@ bool uDll::Load(const char* moduleName, int loadMode) {
     if (loadMode == kNoLoadMode)
         loadMode_ = 0;
     errorText_.clear();
+    holdsErrorText_.store(false, std::memory_order_relaxed);
     // A held module is freed only once the new one is loaded: loading it again keeps it
     // mapped with its state, and a failed load leaves it held.
     platform::ModuleHandle loaded = platform::LoadModule(moduleName);
@@ -127,6 +128,7 @@ bool uDll::Load(const char* moduleName, int loadMode) {
     }
     errorText_ = std::string("failed to load ") + moduleName + " with error code " +
                  std::to_string(platform::LastErrorCode());
+    holdsErrorText_.store(true, std::memory_order_relaxed);
     TraceLine(kTraceMessage, "uDll: %s", errorText_.c_str());
     return false;
 }
@@ -136,10 +138,14 @@ bool uDll::IsRovikLibrary(platform::ModuleHandle module) {
 }
 
 void* uDll::UpdateErrorText(void* address) {
+    // The error code is the calling thread's own; read it before the lock can change it.
+    const std::uint32_t code = platform::LastErrorCode();
+    std::lock_guard<std::mutex> hold(errorTextLock_);
     if (address == nullptr)
-        FormatErrorCode(platform::LastErrorCode(), errorText_, false, "GetLastError() returned %d");
+        FormatErrorCode(code, errorText_, false, "GetLastError() returned %d");
     else
         errorText_.clear();
+    holdsErrorText_.store(!errorText_.empty(), std::memory_order_relaxed);
     return address;
 }
 
@@ -147,6 +153,7 @@ bool uDll::Unload() {
     if (moduleHandle_ == nullptr)
         return false;
     errorText_.clear();
+    holdsErrorText_.store(false, std::memory_order_relaxed);
     platform::UnloadModule(moduleHandle_);
     moduleHandle_ = nullptr;
     return true;

@@ -4,7 +4,9 @@
 
 #include "platform/modules.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace VEKO_KALM {
@@ -40,12 +42,14 @@ class uDll {
     static bool IsRovikLibrary(platform::ModuleHandle module);
 
     // Address of the entry point, looked up afresh, or null. Inline: the forwarders call it
-    // at every call, and a success with no error text held does nothing more.
+    // at every call, from any thread, and a success with no error text held does nothing
+    // more. The error text is written under a lock, only when a look-up fails or follows a
+    // failed one.
     void* GetFunction(const char* entryPointName) {
         if (moduleHandle_ == nullptr)
             return nullptr;
         void* address = platform::FindEntryPoint(moduleHandle_, entryPointName);
-        if (address == nullptr || !errorText_.empty())
+        if (address == nullptr || holdsErrorText_.load(std::memory_order_relaxed))
             return UpdateErrorText(address);
         return address;
     }
@@ -68,6 +72,8 @@ class uDll {
     int loadMode_;
     void* moduleHandle_ = nullptr;
     std::string errorText_;
+    std::atomic<bool> holdsErrorText_{false};
+    std::mutex errorTextLock_;
 };
 
 // Formats the code with the printf format ("%d" when null) into at most 1023 characters,

@@ -1,0 +1,330 @@
+// The exports from many threads: each answer is one that the call could get alone, a call
+// in flight keeps its module, and the once-per-process start-up runs once.
+#include "rovikif/rovikif.h"
+
+#include "OperationList.h"
+#include "entity_module.h"
+#include "process_footprint.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using rovikif_test::EntityModule;
+
+namespace {
+
+// ---- every export, through the operation list -------------------------------------------
+
+// What a system without a module answers: the result, and whether the message text is
+// handed out (else the text stays null).
+struct NotLoadedAnswer {
+    long long result;
+    bool text;
+};
+constexpr NotLoadedAnswer kNotLoadedZero{0, true};
+constexpr NotLoadedAnswer kNotLoadedZeroSilent{0, false};
+constexpr NotLoadedAnswer kNotLoadedOne{1, true};
+constexpr NotLoadedAnswer kNotLoadedMinusOne{-1, true};
+constexpr NotLoadedAnswer kNotLoadedFalse{0, true};
+constexpr NotLoadedAnswer kNotLoadedZero64{0, true};
+
+// An argument of an export: the system id where the export takes it, a place to write for
+// the integer out-argument, zero or null otherwise.
+thread_local int sizeRequired = 0;
+template <typename T> T Argument(const char* name, int systemId) {
+    if constexpr (std::is_same_v<T, int>)
+        return std::strcmp(name, "systemId") == 0 ? systemId : 0;
+    else if constexpr (std::is_same_v<T, int*>)
+        return &sizeRequired;
+    else
+        return T{};
+}
+
+struct Operation {
+    const char* exportName;
+    const char* entryPoint; // the one the module answers through
+    NotLoadedAnswer notLoaded;
+    long long (*call)(int systemId, char** text);
+};
+
+#define STRESS_ARGUMENT(type, name) Argument<type>(#name, systemId)
+#define STRESS_OPERATION(Result, Export, EntryPoint, NotLoaded, Parameters)                        \
+    {#Export, #EntryPoint, NotLoaded, [](int systemId, char** text) -> long long {                 \
+         return static_cast<long long>(                                                            \
+             Export(ROVIKIF_PP_MAP(STRESS_ARGUMENT, ROVIKIF_PP_UNPAREN Parameters), text));        \
+     }},
+
+const Operation kOperations[] = {
+#define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
+    STRESS_OPERATION(Result, Export, EntryPoint, NotLoaded, Parameters)
+#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
+    STRESS_OPERATION(Result, Export, EntryPoint, NotLoaded, Parameters)
+#include "RovikOperations.def"
+};
+
+// Each entry point answers a result of its own: 10 and up (true for the boolean ones).
+int ModuleResult(std::size_t operation) {
+    return static_cast<int>(10 + operation);
+}
+
+void SetModuleResults(const EntityModule& entity) {
+    for (std::size_t i = 0; i < std::size(kOperations); ++i)
+        entity.SetResult(kOperations[i].entryPoint, ModuleResult(i));
+}
+
+// The answer of a created system, or of one without a module; "" when the call got one of
+// them, else what it got.
+std::string Judge(std::size_t operation, long long result, const char* text, bool mayBeCreated,
+                  bool mayBeWithout, const char* messageText) {
+    const Operation& op = kOperations[operation];
+    const long long created = ModuleResult(operation);
+    const bool isBoolean = std::strncmp(op.exportName, "Can", 3) == 0 ||
+                           std::strcmp(op.exportName, "HasPreciseBP") == 0 ||
+                           std::strcmp(op.exportName, "IsPreciseBP") == 0;
+    const long long createdAnswer = isBoolean ? 1 : created;
+    if (mayBeCreated && result == createdAnswer && text == nullptr)
+        return "";
+    if (mayBeWithout && result == op.notLoaded.result &&
+        text == (op.notLoaded.text ? messageText : nullptr))
+        return "";
+    return std::string(op.exportName) + " answered " + std::to_string(result) +
+           (text == nullptr ? " without a text" : " with a text");
+}
+
+char* MessageText() {
+    char* text = nullptr;
+    ReleaseSystem(-424242, &text);
+    return text;
+}
+
+// ---- the stress --------------------------------------------------------------------------
+
+// Threads call every export on systems that stay created (each its own, and one shared by
+// all) and on systems that other threads create and release meanwhile; every answer must be
+// the created one or, for the changing systems, the one without a module.
+TEST(Threads, EveryExportAnswersAsAloneWhileOthersCreateAndRelease) {
+    EntityModule entity("entity_full");
+    SetModuleResults(entity);
+    const char* messageText = MessageText();
+    constexpr int kCallers = 4;
+    constexpr int kShared = 1000;
+    constexpr int kChanging = 2000;
+    constexpr int kChangingCount = 4;
+    char* text = nullptr;
+    for (int id = 1; id <= kCallers; ++id)
+        ASSERT_EQ(CreateSystem(id, entity.Path(), nullptr, nullptr, &text), 0);
+    ASSERT_EQ(CreateSystem(kShared, entity.Path(), nullptr, nullptr, &text), 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::atomic<long long> calls{0};
+    std::vector<std::string> firstFailure(kCallers + 2);
+    std::vector<std::thread> threads;
+    for (int caller = 0; caller < kCallers; ++caller) {
+        threads.emplace_back([&, caller] {
+            const int own = caller + 1;
+            std::size_t round = 0;
+            while (!stop.load()) {
+                for (std::size_t op = 0; op < std::size(kOperations); ++op) {
+                    const int ids[] = {own, kShared,
+                                       kChanging + static_cast<int>(round % kChangingCount)};
+                    for (const int id : ids) {
+                        char* answerText = reinterpret_cast<char*>(1);
+                        const long long result = kOperations[op].call(id, &answerText);
+                        const bool changing = id >= kChanging;
+                        const std::string verdict =
+                            Judge(op, result, answerText, true, changing, messageText);
+                        if (!verdict.empty() && failures.fetch_add(1) == 0)
+                            firstFailure[caller] = "system " + std::to_string(id) + ": " + verdict;
+                    }
+                    calls.fetch_add(3);
+                }
+                ++round;
+            }
+        });
+    }
+    // Creators and releasers of the changing systems.
+    for (int worker = 0; worker < 2; ++worker) {
+        threads.emplace_back([&, worker] {
+            int round = 0;
+            while (!stop.load()) {
+                const int id = kChanging + (round++ * 2 + worker) % kChangingCount;
+                char* own = nullptr;
+                const int created =
+                    CreateSystemFromPath(id, entity.Path().c_str(), nullptr, nullptr, &own);
+                if (created != 0 && failures.fetch_add(1) == 0)
+                    firstFailure[kCallers + worker] =
+                        "creation answered " + std::to_string(created);
+                const int released = ReleaseSystem(id, &own);
+                if (released != id && failures.fetch_add(1) == 0)
+                    firstFailure[kCallers + worker] =
+                        "release answered " + std::to_string(released);
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    stop.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& failure : firstFailure)
+        EXPECT_EQ(failure, "");
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GT(calls.load(), 0);
+    for (int id = 1; id <= kCallers; ++id)
+        EXPECT_EQ(ReleaseSystem(id, &text), id);
+    EXPECT_EQ(ReleaseSystem(kShared, &text), kShared);
+}
+
+// ---- a release racing a call in flight ---------------------------------------------------
+
+// The call inside the module finishes against it; calls begun after the release began find
+// no module; the module's ReleaseSystem comes after the call has left, and the module is
+// unloaded after that.
+TEST(Threads, ReleaseWaitsForTheCallInFlight) {
+    EntityModule entity("entity_full");
+    entity.SetResult("ReadCounterValue", 9);
+    entity.SetResult("ResetSystem", 17);
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(5, entity.Path(), nullptr, nullptr, &text), 0);
+    entity.CloseGate("ReadCounterValue");
+
+    std::atomic<int> callAnswer{-100};
+    std::thread call([&] {
+        char* own = nullptr;
+        int value = 0;
+        callAnswer = ReadCounterValue(5, 0, 0, &value, &own);
+    });
+    while (entity.GateEntered() == 0)
+        std::this_thread::yield();
+
+    std::atomic<int> releaseAnswer{-100};
+    std::thread release([&] {
+        char* own = nullptr;
+        releaseAnswer = ReleaseSystem(5, &own);
+    });
+    // Once the release has begun, a call answers as a system without a module.
+    char* resetText = nullptr;
+    while (ResetSystem(5, &resetText) == 17)
+        std::this_thread::yield();
+    EXPECT_EQ(resetText, MessageText());
+    EXPECT_EQ(releaseAnswer.load(), -100) << "the release returned while a call was in the module";
+    for (const rovikif_test::RecordedCall& recorded : entity.Calls())
+        EXPECT_NE(recorded.entryPoint, "ReleaseSystem");
+    // The call in the gate records itself once it passes.
+    entity.ForgetCalls();
+
+    entity.OpenGate();
+    call.join();
+    release.join();
+    EXPECT_EQ(callAnswer.load(), 9);
+    EXPECT_EQ(releaseAnswer.load(), 5);
+    std::vector<std::string> order;
+    for (const rovikif_test::RecordedCall& recorded : entity.Calls())
+        order.push_back(recorded.entryPoint);
+    EXPECT_EQ(order, (std::vector<std::string>{"ReadCounterValue", "ReleaseSystem"}));
+    const std::string path = entity.Path();
+    entity.Release();
+    EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
+}
+
+// A module calling back into the library: a release of its own system from inside a call on
+// it returns, and the module is unloaded once that call has returned.
+TEST(Threads, ReleaseFromInsideACallOnTheSystemDoesNotWaitForIt) {
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(6, entity.Path(), nullptr, nullptr, &text), 0);
+    entity.SetCallback("ResetSystem", [](long long systemId) -> long long {
+        char* own = nullptr;
+        return ReleaseSystem(static_cast<int>(systemId), &own);
+    });
+    EXPECT_EQ(ResetSystem(6, &text), 6);
+    EXPECT_EQ(ResetSystem(6, &text), 1);
+    const std::string path = entity.Path();
+    entity.Release();
+    EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
+}
+
+// ---- creations at once -------------------------------------------------------------------
+
+// Eight creations of one id at once answer as eight made one after another: the first loads
+// the module, each later one is a second creation of it; one reference is left, so that one
+// release unloads the module.
+TEST(Threads, CreationsOfOneIdAtOnceAreOneAfterAnother) {
+    EntityModule entity("entity_full");
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::vector<int> answers(kThreads, -100);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            char* own = nullptr;
+            answers[i] = CreateSystem(7, entity.Path(), nullptr, nullptr, &own);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(answers, std::vector<int>(kThreads, 0));
+    int creations = 0;
+    for (const rovikif_test::RecordedCall& recorded : entity.Calls())
+        creations += recorded.entryPoint == "CreateSystem" ? 1 : 0;
+    EXPECT_EQ(creations, kThreads);
+    char* text = nullptr;
+    EXPECT_EQ(ReleaseSystem(7, &text), 7);
+    const std::string path = entity.Path();
+    entity.Release();
+    EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
+}
+
+// The first creations of a process on eight threads at once set tracing up once: one log
+// file, with the logger's opening lines once.
+TEST(Threads, FirstCreationsOnEightThreadsWriteOneLogFile) {
+    rovikif_test::TempDirectory profile;
+    ASSERT_TRUE(rovikif_test::SetEnvironment("USERPROFILE", profile.Path()));
+    ASSERT_TRUE(rovikif_test::SetEnvironment("VEKO_TRACE_LOGGING", "1"));
+    ASSERT_TRUE(rovikif_test::SetEnvironment("VEKO_TRACE_DEBUGCLIENT_PID", ""));
+    const std::string path = rovikif_test::EntityPath("entity_full");
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            char* own = nullptr;
+            EXPECT_EQ(CreateSystem(100 + i, path, nullptr, nullptr, &own), 0);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<std::string> logs;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(profile.Path())) {
+        if (file.is_regular_file() &&
+            file.path().filename().string().rfind("veko_trace_log", 0) == 0)
+            logs.push_back(file.path().string());
+    }
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = rovikif_test::ReadFile(logs[0]);
+    std::size_t openings = 0;
+    for (std::size_t at = log.find("Logger : trace user settings directory");
+         at != std::string::npos; at = log.find("Logger : trace user settings directory", at + 1))
+        ++openings;
+    EXPECT_EQ(openings, 1u);
+    char* text = nullptr;
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(ReleaseSystem(100 + i, &text), 100 + i);
+}
+
+} // namespace
