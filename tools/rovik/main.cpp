@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
 
     CLI::App app{"rovik: drive a RovikIF entity module (by default the simulator) from a session "
                  "script or a prompt, or check a module."};
+    // On Windows CLI11 takes "/x" for the option x: a path from the root would be refused.
+    // Set before the subcommands are added, which take the setting over.
+    app.allow_windows_style_options(false);
     app.footer(kExitCodes);
     app.set_version_flag("--version", "rovik " ROVIK_VERSION);
     AddSessionOptions(app, options);
