@@ -1,8 +1,7 @@
 #include "Script.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include <limits>
 #include <sstream>
 
 namespace rovik {
@@ -17,18 +16,32 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
-bool ParseInteger(const std::string& text, long long& value) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtoll(text.c_str(), &end, 0);
-    if (errno == ERANGE && text.find("0x") != std::string::npos) {
-        // Large unsigned hexadecimal values: read as unsigned, kept in the same bits.
-        errno = 0;
-        value = static_cast<long long>(std::strtoull(text.c_str(), &end, 0));
+struct Limits {
+    long long lowest;
+    unsigned long long highest;
+};
+
+Limits LimitsOf(ValueType type) {
+    switch (type) {
+    case ValueType::kInt:
+        return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    case ValueType::kUnsigned:
+        return {0, std::numeric_limits<unsigned>::max()};
+    case ValueType::kUnsignedLongLong:
+    case ValueType::kFlag:
+        break;
     }
-    return errno == 0 && end != nullptr && *end == '\0';
+    return {0, std::numeric_limits<unsigned long long>::max()};
+}
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 16;
 }
 
 bool ParseFlag(const std::string& text, long long& value) {
@@ -43,14 +56,14 @@ bool ParseFlag(const std::string& text, long long& value) {
     return false;
 }
 
-// Looks the value up among "name=number" pairs.
-bool ParseName(const char* names, const std::string& text, long long& value) {
+// Looks the value up among "name=number" pairs; the numbers fit the type.
+bool ParseName(const char* names, ValueType type, const std::string& text, long long& value) {
     std::istringstream pairs(names);
     std::string pair;
     while (pairs >> pair) {
         const auto equals = pair.find('=');
         if (pair.substr(0, equals) == text)
-            return ParseInteger(pair.substr(equals + 1), value);
+            return ReadNumber(pair.substr(equals + 1), type, value) == NumberRead::kValue;
     }
     return false;
 }
@@ -58,7 +71,7 @@ bool ParseName(const char* names, const std::string& text, long long& value) {
 std::string Expected(const ArgumentSpec& spec) {
     std::string expected = spec.name;
     expected += '=';
-    if (spec.flag)
+    if (spec.type == ValueType::kFlag)
         return expected + "yes|no";
     if (spec.names == nullptr)
         return expected + "NUMBER";
@@ -69,11 +82,12 @@ std::string Expected(const ArgumentSpec& spec) {
     return expected + alternatives + "NUMBER";
 }
 
-bool ParseValue(const ArgumentSpec& spec, const std::string& text, long long& value) {
-    if (spec.flag)
-        return ParseFlag(text, value);
-    return (spec.names != nullptr && ParseName(spec.names, text, value)) ||
-           ParseInteger(text, value);
+NumberRead ParseValue(const ArgumentSpec& spec, const std::string& text, long long& value) {
+    if (spec.type == ValueType::kFlag)
+        return ParseFlag(text, value) ? NumberRead::kValue : NumberRead::kNotANumber;
+    if (spec.names != nullptr && ParseName(spec.names, spec.type, text, value))
+        return NumberRead::kValue;
+    return ReadNumber(text, spec.type, value);
 }
 
 const OperationSpec* FindOperation(const std::string& name) {
@@ -122,9 +136,17 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
             return false;
         }
         long long value = 0;
-        if (!ParseValue(*spec, word.substr(equals + 1), value)) {
+        const std::string valueText = word.substr(equals + 1);
+        switch (ParseValue(*spec, valueText, value)) {
+        case NumberRead::kValue:
+            break;
+        case NumberRead::kNotANumber:
             error = operation.name + std::string(": expected ") + Expected(*spec) + ", not \"" +
                     word + "\"";
+            return false;
+        case NumberRead::kOutOfRange:
+            error = operation.name + std::string(": ") + word + " is out of range (" +
+                    RangeText(spec->type) + ")";
             return false;
         }
         line.arguments.values[spec->name] = value;
@@ -143,10 +165,52 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
     return true;
 }
 
+NumberRead ReadNumber(const std::string& text, ValueType type, long long& value) {
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        at = 1;
+    unsigned base = 10;
+    if (text.size() > at + 1 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+        base = 16;
+        at += 2;
+    }
+    if (at == text.size())
+        return NumberRead::kNotANumber;
+    // Every digit is read, also past the largest value, so that a word that is no number
+    // is never called out of range.
+    constexpr unsigned long long kMost = std::numeric_limits<unsigned long long>::max();
+    unsigned long long magnitude = 0;
+    bool tooLarge = false;
+    for (; at < text.size(); ++at) {
+        const unsigned digit = static_cast<unsigned>(DigitValue(text[at]));
+        if (digit >= base)
+            return NumberRead::kNotANumber;
+        if (magnitude > (kMost - digit) / base)
+            tooLarge = true;
+        else
+            magnitude = magnitude * base + digit;
+    }
+    const Limits limits = LimitsOf(type);
+    const unsigned long long lowestMagnitude =
+        limits.lowest < 0 ? 0ULL - static_cast<unsigned long long>(limits.lowest) : 0;
+    if (tooLarge || (negative ? magnitude > lowestMagnitude : magnitude > limits.highest))
+        return NumberRead::kOutOfRange;
+    // Negative values are at least int's lowest; an unsigned long long one keeps its bits.
+    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return NumberRead::kValue;
+}
+
+std::string RangeText(ValueType type) {
+    const Limits limits = LimitsOf(type);
+    return std::to_string(limits.lowest) + " to " + std::to_string(limits.highest);
+}
+
 std::string HelpText() {
     std::ostringstream help;
     help << "One operation per line: NAME [ARGUMENT=VALUE ...]; '#' starts a comment.\n"
-            "Values are numbers (decimal or 0x hexadecimal), yes/no, or the names shown.\n";
+            "Values are numbers (decimal, or hexadecimal after 0x; each within the range of\n"
+            "the parameter it feeds), yes/no, or the names shown.\n";
     for (const OperationSpec& operation : Operations()) {
         help << "\n  " << operation.name;
         for (const ArgumentSpec& spec : operation.arguments) {

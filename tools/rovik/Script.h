@@ -13,18 +13,24 @@ class Session;
 
 // The arguments of one line, checked and converted.
 struct Arguments {
+    // Each value within its argument's range; an unsigned long long one keeps its bits.
     std::map<std::string, long long> values;
     bool null = false; // the line asked for a null pointer in place of the structure
     long long Get(const char* name) const { return values.at(name); }
 };
 
-// One argument of an operation. Values are integers (decimal, or hexadecimal with 0x),
-// "yes"/"no" for flags, or one of the operation's names for values ("kind=break").
+// What an argument feeds: the C type of the parameter, whose range its values must fit, or
+// a flag (yes/no).
+enum class ValueType { kInt, kUnsigned, kUnsignedLongLong, kFlag };
+
+// One argument of an operation. Values are integers (decimal, or hexadecimal after 0x or
+// 0X, with an optional sign), "yes"/"no" for flags, or one of the operation's names for
+// values ("kind=break").
 struct ArgumentSpec {
     const char* name;
     const char* defaultValue; // null: the argument is required
     const char* names;        // "break=1 watch=2 count=3", null for plain numbers
-    bool flag;                // yes/no
+    ValueType type;
     const char* help;
 };
 
@@ -48,6 +54,14 @@ struct ScriptLine {
 // Parses one line; false with what was expected in `error`. An empty or comment-only line
 // gives a ScriptLine without operation.
 bool ParseLine(const std::string& text, int number, ScriptLine& line, std::string& error);
+
+enum class NumberRead { kValue, kNotANumber, kOutOfRange };
+
+// Reads a number of the script syntax that must fit the type (not kFlag).
+NumberRead ReadNumber(const std::string& text, ValueType type, long long& value);
+
+// "-2147483648 to 2147483647": the values the type takes.
+std::string RangeText(ValueType type);
 
 // The help text: every operation with its arguments.
 std::string HelpText();
