@@ -118,6 +118,14 @@ const std::vector<ScriptCase> kScripts = {
     {"SignAfterPrefix", "system id=0x-1\n", 1, ":1: system: expected id=NUMBER, not \"id=0x-1\"\n"},
     {"SignAlone", "system id=-\n", 1, ":1: system: expected id=NUMBER, not \"id=-\"\n"},
     {"NoValue", "system id=\n", 1, ":1: system: expected id=NUMBER, not \"id=\"\n"},
+
+    // Each argument is given once.
+    {"ArgumentTwice", "GetDPMask comparator=0 address=0x1000 address=0x1010\n", 1,
+     ":1: GetDPMask: address is given twice (\"address=0x1000\", then \"address=0x1010\")\n"},
+    {"FlagTwice", "DisableRovik unit=0 free=yes free=yes\n", 1,
+     ":1: DisableRovik: free is given twice (\"free=yes\", then \"free=yes\")\n"},
+    {"NullTwice", "ProgramRovik job=1 kind=break null null\n", 1,
+     ":1: ProgramRovik: null is given twice\n"},
 };
 
 class RovikScript : public testing::TestWithParam<ScriptCase> {};

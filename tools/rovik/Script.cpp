@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <limits>
+#include <map>
 #include <sstream>
 
 namespace rovik {
@@ -115,9 +116,14 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
         return false;
     }
     const OperationSpec& operation = *line.operation;
+    std::map<std::string, std::string> given; // each argument's word, by name
     std::string word;
     while (words >> word) {
         if (word == "null" && operation.nullHelp != nullptr) {
+            if (line.arguments.null) {
+                error = operation.name + std::string(": null is given twice");
+                return false;
+            }
             line.arguments.null = true;
             continue;
         }
@@ -135,6 +141,13 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
                 error += " (\"help " + std::string(operation.name) + "\" lists its arguments)";
             return false;
         }
+        const auto earlier = given.find(spec->name);
+        if (earlier != given.end()) {
+            error = operation.name + std::string(": ") + spec->name + " is given twice (\"" +
+                    earlier->second + "\", then \"" + word + "\")";
+            return false;
+        }
+        given[spec->name] = word;
         long long value = 0;
         const std::string valueText = word.substr(equals + 1);
         switch (ParseValue(*spec, valueText, value)) {
