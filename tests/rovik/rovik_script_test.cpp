@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,5 +151,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, RovikScript, testing::ValuesIn(kScripts),
                          [](const testing::TestParamInfo<ScriptCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// A script that cannot be read: status 1 and the reason, nothing run.
+TEST(RovikScriptFile, DirectoryIsNotAScript) {
+    rovikif_test::TempDirectory directory;
+    const std::string script = directory.Join("directory.rovik");
+    std::filesystem::create_directory(script);
+    const RovikRun run = RunRovik("rovik", {"run", script}, directory);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rovik: cannot read the script " + script + ": it is a directory\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(RovikScriptFile, MissingScriptSaysSo) {
+    rovikif_test::TempDirectory directory;
+    const std::string script = directory.Join("missing.rovik");
+    const RovikRun run = RunRovik("rovik", {"run", script}, directory);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rovik: cannot read the script " + script + ": no such file\n");
+    EXPECT_EQ(run.out, "");
+}
 
 } // namespace
