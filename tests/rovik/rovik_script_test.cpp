@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct RovikRun {
     int status = -1;
     std::string out; // standard output, without carriage returns
@@ -29,7 +31,7 @@ std::string WithoutCarriageReturns(std::string text) {
     return kept;
 }
 
-// Runs the program with the arguments (each quoted) in the directory's files for its output.
+// Runs the program with the arguments (each quoted), its output to files of the directory.
 RovikRun RunRovik(const std::string& program, const std::vector<std::string>& arguments,
                   const rovikif_test::TempDirectory& directory) {
     const std::string out = directory.Join("out.txt");
@@ -48,6 +50,18 @@ RovikRun RunRovik(const std::string& program, const std::vector<std::string>& ar
     run.out = WithoutCarriageReturns(rovikif_test::ReadFile(out));
     run.err = WithoutCarriageReturns(rovikif_test::ReadFile(err));
     return run;
+}
+
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+// The text, then as many comment characters as make it `length` bytes long.
+std::string Padded(const std::string& text, std::size_t length) {
+    return text + std::string(length - text.size(), '-');
 }
 
 struct ScriptCase {
@@ -127,6 +141,47 @@ const std::vector<ScriptCase> kScripts = {
      ":1: DisableRovik: free is given twice (\"free=yes\", then \"free=yes\")\n"},
     {"NullTwice", "ProgramRovik job=1 kind=break null null\n", 1,
      ":1: ProgramRovik: null is given twice\n"},
+
+    // Bytes that are not text are shown escaped, and what is shown is cut at 120 characters.
+    {"NulAlone", "\0\n"s, 1, ":1: unknown operation \"\\x00\" (\"help\" lists them)\n"},
+    {"NulInsideName", "Reserve\0EmuPin pin=0\n"s, 1,
+     ":1: unknown operation \"Reserve\\x00EmuPin\" (\"help\" lists them)\n"},
+    {"NulInsideValue",
+     "ReserveEmuPin pin=0\0"s
+     "1\n",
+     1, ":1: ReserveEmuPin: expected pin=NUMBER, not \"pin=0\\x001\"\n"},
+    {"BytesAboveAscii", "clock\xff\xfe\n", 1,
+     ":1: unknown operation \"clock\\xff\\xfe\" (\"help\" lists them)\n"},
+    {"ControlCharacter", "clock \x01x\n", 1,
+     ":1: clock: unexpected \"\\x01x\", it takes no arguments\n"},
+    {"QuoteAndBackslash", "clock a\"b\\c\n", 1,
+     ":1: clock: unexpected \"a\\\"b\\\\c\", it takes no arguments\n"},
+    {"LongWordCut", "clock " + std::string(200, 'y') + "\n", 1,
+     ":1: clock: unexpected \"" + std::string(120, 'y') +
+         "\xE2\x80\xA6\", it takes no arguments\n"},
+    {"WordAtTheLimit", std::string(120, 'a') + "\n", 1,
+     ":1: unknown operation \"" + std::string(120, 'a') + "\" (\"help\" lists them)\n"},
+    {"EscapesCut", std::string(100, '\x01') + "\n", 1,
+     ":1: unknown operation \"" + Repeated("\\x01", 30) + "\xE2\x80\xA6\" (\"help\" lists them)\n"},
+    {"CutBeforeAnEscape", std::string(118, 'a') + "\x01\n", 1,
+     ":1: unknown operation \"" + std::string(118, 'a') + "\xE2\x80\xA6\" (\"help\" lists them)\n"},
+    {"TenMegabyteLine", std::string(10 << 20, 'x') + "\n", 1,
+     ":1: line too long (10485760 bytes, at most 65536)\n"},
+    {"LineJustTooLong", "clock\n" + Padded("clock #", 65537) + "\n", 1,
+     ":2: line too long (65537 bytes, at most 65536)\n"},
+    {"LineAtTheLimit", Padded("clock #", 65536) + "\n", 0, "> clock\n  result 0, cycles 0\n"},
+    {"LineAtTheLimitBeforeCarriageReturn", Padded("clock #", 65536) + "\r\n", 0,
+     "> clock\n  result 0, cycles 0\n"},
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "clock\n",
+     0, "> clock\n  result 0, cycles 0\n"},
+    {"ByteOrderMarkLater",
+     "clock\n\xEF\xBB\xBF"
+     "clock\n",
+     1,
+     ":2: unknown operation \"\\xef\\xbb\\xbf"
+     "clock\" (\"help\" lists them)\n"},
 };
 
 class RovikScript : public testing::TestWithParam<ScriptCase> {};

@@ -58,6 +58,9 @@ int RunScript(const Options& options, const std::string& script) {
                      reason.c_str());
         return kExitFailed;
     }
+    // A UTF-8 byte-order mark is no part of the first line.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
     // Every line is checked before anything is loaded.
     std::vector<ScriptLine> lines;
     std::istringstream in(text);

@@ -1,6 +1,7 @@
 #include "Script.h"
 
-#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -8,6 +9,28 @@
 namespace rovik {
 
 namespace {
+
+constexpr std::size_t kLongestLine = 65536; // bytes, without the line end
+constexpr std::size_t kLongestShown = 120;  // characters of script text in a message
+
+// Script text as messages show it: printable ASCII as it is, but for '\\' and '"', which
+// are escaped with a backslash, every other byte as \xNN; cut at kLongestShown characters,
+// never inside an escape, and then marked with an ellipsis.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        char piece[5] = {c, '\0'};
+        if (c == '\\' || c == '"')
+            std::snprintf(piece, sizeof(piece), "\\%c", c);
+        else if (byte < 0x20 || byte > 0x7e)
+            std::snprintf(piece, sizeof(piece), "\\x%02x", byte);
+        if (shown.size() + std::strlen(piece) > kLongestShown)
+            return shown + "\xE2\x80\xA6"; // U+2026, in UTF-8
+        shown += piece;
+    }
+    return shown;
+}
 
 std::string Trim(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t\r\n");
@@ -101,18 +124,14 @@ const OperationSpec* FindOperation(const std::string& name) {
 
 } // namespace
 
-bool ParseLine(const std::string& text, int number, ScriptLine& line, std::string& error) {
-    line = ScriptLine{};
-    line.number = number;
-    line.text = Trim(text.substr(0, text.find('#')));
-    if (line.text.empty())
-        return true;
+// Parses line.text, which holds no comment and no surrounding blanks.
+bool ParseWords(ScriptLine& line, std::string& error) {
     std::istringstream words(line.text);
     std::string name;
     words >> name;
     line.operation = FindOperation(name);
     if (line.operation == nullptr) {
-        error = "unknown operation \"" + name + "\" (\"help\" lists them)";
+        error = "unknown operation \"" + Shown(name) + "\" (\"help\" lists them)";
         return false;
     }
     const OperationSpec& operation = *line.operation;
@@ -134,7 +153,7 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
                 spec = &candidate;
         }
         if (spec == nullptr || equals == std::string::npos) {
-            error = operation.name + std::string(": unexpected \"") + word + "\"";
+            error = operation.name + std::string(": unexpected \"") + Shown(word) + "\"";
             if (operation.arguments.empty() && operation.nullHelp == nullptr)
                 error += ", it takes no arguments";
             else
@@ -144,7 +163,7 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
         const auto earlier = given.find(spec->name);
         if (earlier != given.end()) {
             error = operation.name + std::string(": ") + spec->name + " is given twice (\"" +
-                    earlier->second + "\", then \"" + word + "\")";
+                    Shown(earlier->second) + "\", then \"" + Shown(word) + "\")";
             return false;
         }
         given[spec->name] = word;
@@ -155,10 +174,10 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
             break;
         case NumberRead::kNotANumber:
             error = operation.name + std::string(": expected ") + Expected(*spec) + ", not \"" +
-                    word + "\"";
+                    Shown(word) + "\"";
             return false;
         case NumberRead::kOutOfRange:
-            error = operation.name + std::string(": ") + word + " is out of range (" +
+            error = operation.name + std::string(": ") + Shown(word) + " is out of range (" +
                     RangeText(spec->type) + ")";
             return false;
         }
@@ -176,6 +195,23 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
         line.arguments.values[spec.name] = value;
     }
     return true;
+}
+
+bool ParseLine(const std::string& text, int number, ScriptLine& line, std::string& error) {
+    line = ScriptLine{};
+    line.number = number;
+    const std::size_t length = !text.empty() && text.back() == '\r' ? text.size() - 1 : text.size();
+    if (length > kLongestLine) {
+        line.text = Shown(text);
+        error = "line too long (" + std::to_string(length) + " bytes, at most " +
+                std::to_string(kLongestLine) + ")";
+        return false;
+    }
+    line.text = Trim(text.substr(0, text.find('#')));
+    if (line.text.empty() || ParseWords(line, error))
+        return true;
+    line.text = Shown(line.text);
+    return false;
 }
 
 NumberRead ReadNumber(const std::string& text, ValueType type, long long& value) {

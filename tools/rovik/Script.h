@@ -46,13 +46,16 @@ const std::vector<OperationSpec>& Operations();
 
 struct ScriptLine {
     int number = 0;
-    std::string text; // as written, without comment and surrounding blanks
+    // As written, without comment and surrounding blanks; a line that does not parse as
+    // messages show it (escaped, cut short).
+    std::string text;
     const OperationSpec* operation = nullptr;
     Arguments arguments;
 };
 
-// Parses one line; false with what was expected in `error`. An empty or comment-only line
-// gives a ScriptLine without operation.
+// Parses one line (its line feed removed); false with what was expected in `error`, the
+// script's text in it escaped and cut short. An empty or comment-only line gives a
+// ScriptLine without operation; one longer than 64 KiB is an error.
 bool ParseLine(const std::string& text, int number, ScriptLine& line, std::string& error);
 
 enum class NumberRead { kValue, kNotANumber, kOutOfRange };
