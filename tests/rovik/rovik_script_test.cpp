@@ -207,6 +207,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, RovikScript, testing::ValuesIn(kScripts),
                              return std::string(param.param.name);
                          });
 
+// Line numbers past 2^32, through the test build that starts the count at 2^32 - 1.
+TEST(RovikScriptLines, AreCountedIn64Bits) {
+    rovikif_test::TempDirectory directory;
+    const std::string script = directory.Join("late.rovik");
+    rovikif_test::WriteFile(script, "clock\n# two lines on\nReadCounters\n");
+    const RovikRun run = RunRovik("rovik_high_lines", {"run", script}, directory);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              script + ":4294967297: unknown operation \"ReadCounters\" (\"help\" lists them)\n");
+    EXPECT_EQ(run.out, "");
+}
+
 // A script that cannot be read: status 1 and the reason, nothing run.
 TEST(RovikScriptFile, DirectoryIsNotAScript) {
     rovikif_test::TempDirectory directory;

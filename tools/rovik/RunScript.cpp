@@ -4,6 +4,7 @@
 #include "Session.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -65,11 +66,12 @@ int RunScript(const Options& options, const std::string& script) {
     std::vector<ScriptLine> lines;
     std::istringstream in(text);
     std::string lineText;
-    for (int number = 1; std::getline(in, lineText); ++number) {
+    for (std::uint64_t number = FirstScriptLine(); std::getline(in, lineText); ++number) {
         ScriptLine line;
         std::string error;
         if (!ParseLine(lineText, number, line, error)) {
-            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), number, error.c_str());
+            std::fprintf(stderr, "%s:%s: %s\n", name.c_str(), std::to_string(number).c_str(),
+                         error.c_str());
             return kExitFailed;
         }
         if (line.operation != nullptr)

@@ -197,7 +197,8 @@ bool ParseWords(ScriptLine& line, std::string& error) {
     return true;
 }
 
-bool ParseLine(const std::string& text, int number, ScriptLine& line, std::string& error) {
+bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line,
+               std::string& error) {
     line = ScriptLine{};
     line.number = number;
     const std::size_t length = !text.empty() && text.back() == '\r' ? text.size() - 1 : text.size();

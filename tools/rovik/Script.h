@@ -3,6 +3,7 @@
 // runs.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ struct OperationSpec {
 const std::vector<OperationSpec>& Operations();
 
 struct ScriptLine {
-    int number = 0;
+    std::uint64_t number = 0;
     // As written, without comment and surrounding blanks; a line that does not parse as
     // messages show it (escaped, cut short).
     std::string text;
@@ -53,10 +54,13 @@ struct ScriptLine {
     Arguments arguments;
 };
 
+// The number of a script's first line: 1 (a test build starts higher).
+std::uint64_t FirstScriptLine();
+
 // Parses one line (its line feed removed); false with what was expected in `error`, the
 // script's text in it escaped and cut short. An empty or comment-only line gives a
 // ScriptLine without operation; one longer than 64 KiB is an error.
-bool ParseLine(const std::string& text, int number, ScriptLine& line, std::string& error);
+bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line, std::string& error);
 
 enum class NumberRead { kValue, kNotANumber, kOutOfRange };
 
