@@ -122,8 +122,6 @@ const OperationSpec* FindOperation(const std::string& name) {
     return nullptr;
 }
 
-} // namespace
-
 // Parses line.text, which holds no comment and no surrounding blanks.
 bool ParseWords(ScriptLine& line, std::string& error) {
     std::istringstream words(line.text);
@@ -196,6 +194,8 @@ bool ParseWords(ScriptLine& line, std::string& error) {
     }
     return true;
 }
+
+} // namespace
 
 bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line,
                std::string& error) {
