@@ -77,13 +77,43 @@ def load_controls(module_path):
     return module
 
 
+DLL = b".dll"
+
+
 def loader_file_name(module_path):
-    """The file RovikIF loads for a module path on Linux: "x.dll" is loaded as "x.so"."""
-    directory, name = os.path.split(module_path)
-    name = name.replace(".dll", "")
-    if "." not in name:
-        name += ".so"
-    return os.path.join(directory, name)
+    """The file RovikIF's Linux library loads for a module path (bytes), by its own rule.
+
+    Only the last path component (after the last "/" or "\\") counts: when it holds no
+    ".dll", or is ".dll" itself, ".dll" is appended; then it loses each ".dll", every search
+    going on four bytes past where the removed one was (so "m.dll.dll" keeps its second
+    ".dll"). Backslashes become slashes; a last component without a dot gets ".so", and a
+    trailing dot is dropped.
+    """
+    start = max(module_path.rfind(b"/"), module_path.rfind(b"\\")) + 1
+    name = module_path[start:]
+    if DLL not in name or name == DLL:
+        name += DLL
+    kept = bytearray()
+    at = 0
+    while at < len(name):
+        if name.startswith(DLL, at):
+            at += len(DLL)
+            kept += name[at:at + len(DLL)]
+            at += len(DLL)
+        else:
+            kept += name[at:at + 1]
+            at += 1
+    path = (module_path[:start] + bytes(kept)).replace(b"\\", b"/")
+    if b"." not in path[path.rfind(b"/") + 1:]:
+        path += b".so"
+    elif path.endswith(b"."):
+        path = path[:-1]
+    return path
+
+
+def shown(path):
+    """A path (bytes) as printed: what is not UTF-8 as \\xNN escapes."""
+    return path.decode(errors="backslashreplace")
 
 
 def quoted(text):
@@ -151,10 +181,12 @@ def run_session(lib, controls, system):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--library",
+    # Paths are taken as the bytes given (os.fsencode undoes the decoding of the command
+    # line), so that any file name works, UTF-8 or not.
+    parser.add_argument("--library", type=os.fsencode,
                         default=repository_path("build", "linux", "lib", "librovikif.so"),
                         help="RovikIF's Linux library (default: the linux build of this tree)")
-    parser.add_argument("--module",
+    parser.add_argument("--module", type=os.fsencode,
                         default=repository_path("build", "linux", "bin", "rovik_sim.so"),
                         help="the simulator entity module (x.dll is loaded as x.so)")
     parser.add_argument("--system", type=int, default=1, help="the system id (default 1)")
@@ -165,22 +197,26 @@ def main():
 
     try:
         lib = load_rovikif(library)
-    except (OSError, AttributeError) as error:
-        print("session.py: cannot load RovikIF: %s" % error, file=sys.stderr)
+    except (OSError, AttributeError, UnicodeDecodeError) as error:
+        # ctypes reads the loader's message, which holds the path, as UTF-8: for a path
+        # that is not, it raises UnicodeDecodeError or an OSError without a message.
+        print("session.py: cannot load RovikIF %s: %s"
+              % (shown(library), str(error) or "failed"), file=sys.stderr)
         return 1
-    print("library " + library)
-    print("module " + module)
+    print("library " + shown(library))
+    print("module " + shown(module))
 
     result, error_text = call("CreateSystemFromPath (system %d)" % system,
-                              lib.CreateSystemFromPath, system, module.encode(), None, None)
+                              lib.CreateSystemFromPath, system, module, None, None)
     if result == 1 or error_text is not None:
         print("session.py: system %d cannot be created" % system, file=sys.stderr)
         return 1
     try:
         controls = load_controls(module)
         completed = run_session(lib, controls, system)
-    except (OSError, AttributeError) as error:
-        print("session.py: the module has no simulator controls: %s" % error, file=sys.stderr)
+    except (OSError, AttributeError, UnicodeDecodeError) as error:
+        print("session.py: the module has no simulator controls in %s: %s"
+              % (shown(loader_file_name(module)), str(error) or "not loaded"), file=sys.stderr)
         completed = False
     call("ReleaseSystem", lib.ReleaseSystem, system)
     if not completed:

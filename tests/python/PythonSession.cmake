@@ -8,6 +8,10 @@
 #   GOLDEN     optional: the file the output must equal, its library and module lines masked
 #   PRELOAD    optional: LD_PRELOAD for the interpreter (the AddressSanitizer runtime); leak
 #              checking is then turned off, as the interpreter keeps memory to the end
+#   SIMULATOR  optional: the simulator's module file, copied to each path of SIMULATOR_AT
+#   SIMULATOR_AT, TEXT_AT  optional: paths under WORK_DIR that get a copy of the simulator,
+#              and a plain text file that no loader takes (lists)
+# In ARGS, SIMULATOR_AT and TEXT_AT, "<e9>" stands for the byte 0xE9, which is not UTF-8.
 if(NOT PYTHON)
   message(FATAL_ERROR "no python3 found: scripts/setup.sh installs it")
 endif()
@@ -23,6 +27,21 @@ if(PRELOAD)
   set(ENV{LD_PRELOAD} "${PRELOAD}")
   set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
 endif()
+
+string(ASCII 233 byte_e9)
+foreach(list ARGS SIMULATOR_AT TEXT_AT)
+  string(REPLACE "<e9>" "${byte_e9}" ${list} "${${list}}")
+endforeach()
+foreach(path IN LISTS SIMULATOR_AT TEXT_AT)
+  get_filename_component(directory "${WORK_DIR}/${path}" DIRECTORY)
+  file(MAKE_DIRECTORY "${directory}")
+endforeach()
+foreach(path IN LISTS SIMULATOR_AT)
+  file(COPY_FILE "${SIMULATOR}" "${WORK_DIR}/${path}")
+endforeach()
+foreach(path IN LISTS TEXT_AT)
+  file(WRITE "${WORK_DIR}/${path}" "plain text\n")
+endforeach()
 
 execute_process(COMMAND ${PYTHON} -I ${SCRIPT} ${ARGS}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)

@@ -1,49 +1,77 @@
+// rovik run: reads a session script, checks every line, then runs it on a new session.
 #include "Commands.h"
 #include "Script.h"
 #include "Session.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 namespace rovik {
 
 namespace {
 
-bool ReadScript(const std::string& script, std::string& text) {
-    std::ostringstream contents;
-    if (script.empty() || script == "-") {
-        contents << std::cin.rdbuf();
-    } else {
-        std::ifstream in(script, std::ios::binary);
-        if (!in)
-            return false;
-        contents << in.rdbuf();
+// Reads the whole stream; false with the reason when a read fails.
+bool ReadAll(std::FILE* in, std::string& text, std::string& reason) {
+    char buffer[65536];
+    errno = 0;
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof(buffer), in)) > 0;)
+        text.append(buffer, count);
+    if (std::ferror(in) == 0)
+        return true;
+    reason = errno != 0 ? std::strerror(errno) : "read error";
+    return false;
+}
+
+// The script's text; false with the reason when it cannot be read. A directory is named
+// as such on both systems: Linux opens one and fails the read, Windows refuses to open it.
+bool ReadScript(const std::string& script, std::string& text, std::string& reason) {
+    if (script.empty() || script == "-")
+        return ReadAll(stdin, text, reason);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(script, ignored)) {
+        reason = "it is a directory";
+        return false;
     }
-    text = contents.str();
-    return true;
+    errno = 0;
+    std::FILE* in = std::fopen(script.c_str(), "rb");
+    if (in == nullptr) {
+        reason = errno == ENOENT ? "no such file" : std::strerror(errno);
+        return false;
+    }
+    const bool read = ReadAll(in, text, reason);
+    std::fclose(in);
+    return read;
 }
 
 } // namespace
 
 int RunScript(const Options& options, const std::string& script) {
     const std::string name = script.empty() || script == "-" ? "<stdin>" : script;
-    std::string text;
-    if (!ReadScript(script, text)) {
-        std::fprintf(stderr, "rovik: cannot read the script %s\n", name.c_str());
+    std::string text, reason;
+    if (!ReadScript(script, text, reason)) {
+        std::fprintf(stderr, "rovik: cannot read the script %s: %s\n", name.c_str(),
+                     reason.c_str());
         return kExitFailed;
     }
+    // A UTF-8 byte-order mark is no part of the first line.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
     // Every line is checked before anything is loaded.
     std::vector<ScriptLine> lines;
     std::istringstream in(text);
     std::string lineText;
-    for (int number = 1; std::getline(in, lineText); ++number) {
+    for (std::uint64_t number = FirstScriptLine(); std::getline(in, lineText); ++number) {
         ScriptLine line;
         std::string error;
         if (!ParseLine(lineText, number, line, error)) {
-            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), number, error.c_str());
+            std::fprintf(stderr, "%s:%s: %s\n", name.c_str(), std::to_string(number).c_str(),
+                         error.c_str());
             return kExitFailed;
         }
         if (line.operation != nullptr)

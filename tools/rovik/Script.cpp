@@ -1,13 +1,36 @@
 #include "Script.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
 #include <sstream>
 
 namespace rovik {
 
 namespace {
+
+constexpr std::size_t kLongestLine = 65536; // bytes, without the line end
+constexpr std::size_t kLongestShown = 120;  // characters of script text in a message
+
+// Script text as messages show it: printable ASCII as it is, but for '\\' and '"', which
+// are escaped with a backslash, every other byte as \xNN; cut at kLongestShown characters,
+// never inside an escape, and then marked with an ellipsis.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        char piece[5] = {c, '\0'};
+        if (c == '\\' || c == '"')
+            std::snprintf(piece, sizeof(piece), "\\%c", c);
+        else if (byte < 0x20 || byte > 0x7e)
+            std::snprintf(piece, sizeof(piece), "\\x%02x", byte);
+        if (shown.size() + std::strlen(piece) > kLongestShown)
+            return shown + "\xE2\x80\xA6"; // U+2026, in UTF-8
+        shown += piece;
+    }
+    return shown;
+}
 
 std::string Trim(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t\r\n");
@@ -17,18 +40,32 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
-bool ParseInteger(const std::string& text, long long& value) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtoll(text.c_str(), &end, 0);
-    if (errno == ERANGE && text.find("0x") != std::string::npos) {
-        // Large unsigned hexadecimal values: read as unsigned, kept in the same bits.
-        errno = 0;
-        value = static_cast<long long>(std::strtoull(text.c_str(), &end, 0));
+struct Limits {
+    long long lowest;
+    unsigned long long highest;
+};
+
+Limits LimitsOf(ValueType type) {
+    switch (type) {
+    case ValueType::kInt:
+        return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    case ValueType::kUnsigned:
+        return {0, std::numeric_limits<unsigned>::max()};
+    case ValueType::kUnsignedLongLong:
+    case ValueType::kFlag:
+        break;
     }
-    return errno == 0 && end != nullptr && *end == '\0';
+    return {0, std::numeric_limits<unsigned long long>::max()};
+}
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 16;
 }
 
 bool ParseFlag(const std::string& text, long long& value) {
@@ -43,14 +80,14 @@ bool ParseFlag(const std::string& text, long long& value) {
     return false;
 }
 
-// Looks the value up among "name=number" pairs.
-bool ParseName(const char* names, const std::string& text, long long& value) {
+// Looks the value up among "name=number" pairs; the numbers fit the type.
+bool ParseName(const char* names, ValueType type, const std::string& text, long long& value) {
     std::istringstream pairs(names);
     std::string pair;
     while (pairs >> pair) {
         const auto equals = pair.find('=');
         if (pair.substr(0, equals) == text)
-            return ParseInteger(pair.substr(equals + 1), value);
+            return ReadNumber(pair.substr(equals + 1), type, value) == NumberRead::kValue;
     }
     return false;
 }
@@ -58,7 +95,7 @@ bool ParseName(const char* names, const std::string& text, long long& value) {
 std::string Expected(const ArgumentSpec& spec) {
     std::string expected = spec.name;
     expected += '=';
-    if (spec.flag)
+    if (spec.type == ValueType::kFlag)
         return expected + "yes|no";
     if (spec.names == nullptr)
         return expected + "NUMBER";
@@ -69,11 +106,12 @@ std::string Expected(const ArgumentSpec& spec) {
     return expected + alternatives + "NUMBER";
 }
 
-bool ParseValue(const ArgumentSpec& spec, const std::string& text, long long& value) {
-    if (spec.flag)
-        return ParseFlag(text, value);
-    return (spec.names != nullptr && ParseName(spec.names, text, value)) ||
-           ParseInteger(text, value);
+NumberRead ParseValue(const ArgumentSpec& spec, const std::string& text, long long& value) {
+    if (spec.type == ValueType::kFlag)
+        return ParseFlag(text, value) ? NumberRead::kValue : NumberRead::kNotANumber;
+    if (spec.names != nullptr && ParseName(spec.names, spec.type, text, value))
+        return NumberRead::kValue;
+    return ReadNumber(text, spec.type, value);
 }
 
 const OperationSpec* FindOperation(const std::string& name) {
@@ -84,26 +122,25 @@ const OperationSpec* FindOperation(const std::string& name) {
     return nullptr;
 }
 
-} // namespace
-
-bool ParseLine(const std::string& text, int number, ScriptLine& line, std::string& error) {
-    line = ScriptLine{};
-    line.number = number;
-    line.text = Trim(text.substr(0, text.find('#')));
-    if (line.text.empty())
-        return true;
+// Parses line.text, which holds no comment and no surrounding blanks.
+bool ParseWords(ScriptLine& line, std::string& error) {
     std::istringstream words(line.text);
     std::string name;
     words >> name;
     line.operation = FindOperation(name);
     if (line.operation == nullptr) {
-        error = "unknown operation \"" + name + "\" (\"help\" lists them)";
+        error = "unknown operation \"" + Shown(name) + "\" (\"help\" lists them)";
         return false;
     }
     const OperationSpec& operation = *line.operation;
+    std::map<std::string, std::string> given; // each argument's word, by name
     std::string word;
     while (words >> word) {
         if (word == "null" && operation.nullHelp != nullptr) {
+            if (line.arguments.null) {
+                error = operation.name + std::string(": null is given twice");
+                return false;
+            }
             line.arguments.null = true;
             continue;
         }
@@ -114,17 +151,32 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
                 spec = &candidate;
         }
         if (spec == nullptr || equals == std::string::npos) {
-            error = operation.name + std::string(": unexpected \"") + word + "\"";
+            error = operation.name + std::string(": unexpected \"") + Shown(word) + "\"";
             if (operation.arguments.empty() && operation.nullHelp == nullptr)
                 error += ", it takes no arguments";
             else
                 error += " (\"help " + std::string(operation.name) + "\" lists its arguments)";
             return false;
         }
+        const auto earlier = given.find(spec->name);
+        if (earlier != given.end()) {
+            error = operation.name + std::string(": ") + spec->name + " is given twice (\"" +
+                    Shown(earlier->second) + "\", then \"" + Shown(word) + "\")";
+            return false;
+        }
+        given[spec->name] = word;
         long long value = 0;
-        if (!ParseValue(*spec, word.substr(equals + 1), value)) {
+        const std::string valueText = word.substr(equals + 1);
+        switch (ParseValue(*spec, valueText, value)) {
+        case NumberRead::kValue:
+            break;
+        case NumberRead::kNotANumber:
             error = operation.name + std::string(": expected ") + Expected(*spec) + ", not \"" +
-                    word + "\"";
+                    Shown(word) + "\"";
+            return false;
+        case NumberRead::kOutOfRange:
+            error = operation.name + std::string(": ") + Shown(word) + " is out of range (" +
+                    RangeText(spec->type) + ")";
             return false;
         }
         line.arguments.values[spec->name] = value;
@@ -143,10 +195,72 @@ bool ParseLine(const std::string& text, int number, ScriptLine& line, std::strin
     return true;
 }
 
+} // namespace
+
+bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line,
+               std::string& error) {
+    line = ScriptLine{};
+    line.number = number;
+    const std::size_t length = !text.empty() && text.back() == '\r' ? text.size() - 1 : text.size();
+    if (length > kLongestLine) {
+        line.text = Shown(text);
+        error = "line too long (" + std::to_string(length) + " bytes, at most " +
+                std::to_string(kLongestLine) + ")";
+        return false;
+    }
+    line.text = Trim(text.substr(0, text.find('#')));
+    if (line.text.empty() || ParseWords(line, error))
+        return true;
+    line.text = Shown(line.text);
+    return false;
+}
+
+NumberRead ReadNumber(const std::string& text, ValueType type, long long& value) {
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        at = 1;
+    unsigned base = 10;
+    if (text.size() > at + 1 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+        base = 16;
+        at += 2;
+    }
+    if (at == text.size())
+        return NumberRead::kNotANumber;
+    // Every digit is read, also past the largest value, so that a word that is no number
+    // is never called out of range.
+    constexpr unsigned long long kMost = std::numeric_limits<unsigned long long>::max();
+    unsigned long long magnitude = 0;
+    bool tooLarge = false;
+    for (; at < text.size(); ++at) {
+        const unsigned digit = static_cast<unsigned>(DigitValue(text[at]));
+        if (digit >= base)
+            return NumberRead::kNotANumber;
+        if (magnitude > (kMost - digit) / base)
+            tooLarge = true;
+        else
+            magnitude = magnitude * base + digit;
+    }
+    const Limits limits = LimitsOf(type);
+    const unsigned long long lowestMagnitude =
+        limits.lowest < 0 ? 0ULL - static_cast<unsigned long long>(limits.lowest) : 0;
+    if (tooLarge || (negative ? magnitude > lowestMagnitude : magnitude > limits.highest))
+        return NumberRead::kOutOfRange;
+    // Negative values are at least int's lowest; an unsigned long long one keeps its bits.
+    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return NumberRead::kValue;
+}
+
+std::string RangeText(ValueType type) {
+    const Limits limits = LimitsOf(type);
+    return std::to_string(limits.lowest) + " to " + std::to_string(limits.highest);
+}
+
 std::string HelpText() {
     std::ostringstream help;
     help << "One operation per line: NAME [ARGUMENT=VALUE ...]; '#' starts a comment.\n"
-            "Values are numbers (decimal or 0x hexadecimal), yes/no, or the names shown.\n";
+            "Values are numbers (decimal, or hexadecimal after 0x; each within the range of\n"
+            "the parameter it feeds), yes/no, or the names shown.\n";
     for (const OperationSpec& operation : Operations()) {
         help << "\n  " << operation.name;
         for (const ArgumentSpec& spec : operation.arguments) {

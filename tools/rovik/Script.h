@@ -3,6 +3,7 @@
 // runs.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,18 +14,24 @@ class Session;
 
 // The arguments of one line, checked and converted.
 struct Arguments {
+    // Each value within its argument's range; an unsigned long long one keeps its bits.
     std::map<std::string, long long> values;
     bool null = false; // the line asked for a null pointer in place of the structure
     long long Get(const char* name) const { return values.at(name); }
 };
 
-// One argument of an operation. Values are integers (decimal, or hexadecimal with 0x),
-// "yes"/"no" for flags, or one of the operation's names for values ("kind=break").
+// What an argument feeds: the C type of the parameter, whose range its values must fit, or
+// a flag (yes/no).
+enum class ValueType { kInt, kUnsigned, kUnsignedLongLong, kFlag };
+
+// One argument of an operation. Values are integers (decimal, or hexadecimal after 0x or
+// 0X, with an optional sign), "yes"/"no" for flags, or one of the operation's names for
+// values ("kind=break").
 struct ArgumentSpec {
     const char* name;
     const char* defaultValue; // null: the argument is required
     const char* names;        // "break=1 watch=2 count=3", null for plain numbers
-    bool flag;                // yes/no
+    ValueType type;
     const char* help;
 };
 
@@ -39,15 +46,29 @@ struct OperationSpec {
 const std::vector<OperationSpec>& Operations();
 
 struct ScriptLine {
-    int number = 0;
-    std::string text; // as written, without comment and surrounding blanks
+    std::uint64_t number = 0;
+    // As written, without comment and surrounding blanks; a line that does not parse as
+    // messages show it (escaped, cut short).
+    std::string text;
     const OperationSpec* operation = nullptr;
     Arguments arguments;
 };
 
-// Parses one line; false with what was expected in `error`. An empty or comment-only line
-// gives a ScriptLine without operation.
-bool ParseLine(const std::string& text, int number, ScriptLine& line, std::string& error);
+// The number of a script's first line: 1 (a test build starts higher).
+std::uint64_t FirstScriptLine();
+
+// Parses one line (its line feed removed); false with what was expected in `error`, the
+// script's text in it escaped and cut short. An empty or comment-only line gives a
+// ScriptLine without operation; one longer than 64 KiB is an error.
+bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line, std::string& error);
+
+enum class NumberRead { kValue, kNotANumber, kOutOfRange };
+
+// Reads a number of the script syntax that must fit the type (not kFlag).
+NumberRead ReadNumber(const std::string& text, ValueType type, long long& value);
+
+// "-2147483648 to 2147483647": the values the type takes.
+std::string RangeText(ValueType type);
 
 // The help text: every operation with its arguments.
 std::string HelpText();

@@ -2,6 +2,7 @@
 // entity modules.
 #include "Commands.h"
 #include "RovikVersion.h"
+#include "Script.h"
 
 #include "platform/program_file.h"
 
@@ -30,10 +31,34 @@ constexpr const char* kExitCodes = R"(Exit status:
 Without a command, rovik reads operations from standard input as a prompt.
 See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
 
+// A system id is a number of the scripts' syntax (decimal, or hexadecimal after 0x) that
+// fits an int; it is handed on in decimal.
+CLI::Validator SystemId() {
+    return CLI::Validator(
+        [](std::string& text) {
+            long long value = 0;
+            switch (rovik::ReadNumber(text, rovik::ValueType::kInt, value)) {
+            case rovik::NumberRead::kValue:
+                text = std::to_string(value);
+                return std::string();
+            case rovik::NumberRead::kOutOfRange:
+                return text + " is out of range (" + rovik::RangeText(rovik::ValueType::kInt) + ")";
+            case rovik::NumberRead::kNotANumber:
+                break;
+            }
+            return "expected a number (decimal, or hexadecimal after 0x), not " + text;
+        },
+        "");
+}
+
+void AddSystemOption(CLI::App& app, rovik::Options& options, const char* help) {
+    app.add_option("--system", options.system, help)->transform(SystemId())->capture_default_str();
+}
+
 void AddSessionOptions(CLI::App& app, rovik::Options& options) {
     app.add_option("--module", options.module,
                    "entity module (default: the simulator beside rovik)");
-    app.add_option("--system", options.system, "system id to create")->capture_default_str();
+    AddSystemOption(app, options, "system id to create");
     app.add_option("--trace", options.traceLevel,
                    "set VEKO_TRACE_LOGGING (1-6) for the run and print the log file")
         ->check(CLI::Range(1, 6));
@@ -47,6 +72,9 @@ int main(int argc, char** argv) {
 
     CLI::App app{"rovik: drive a RovikIF entity module (by default the simulator) from a session "
                  "script or a prompt, or check a module."};
+    // On Windows CLI11 takes "/x" for the option x: a path from the root would be refused.
+    // Set before the subcommands are added, which take the setting over.
+    app.allow_windows_style_options(false);
     app.footer(kExitCodes);
     app.set_version_flag("--version", "rovik " ROVIK_VERSION);
     AddSessionOptions(app, options);
@@ -62,8 +90,7 @@ int main(int argc, char** argv) {
     CLI::App* check = app.add_subcommand("check", "report what RovikIF finds in an entity module");
     check->add_option("MODULE", module, "the module's path")->required();
     check->footer(kExitCodes);
-    check->add_option("--system", options.system, "system id for the trial creation")
-        ->capture_default_str();
+    AddSystemOption(*check, options, "system id for the trial creation");
     app.require_subcommand(0, 1);
 
     try {

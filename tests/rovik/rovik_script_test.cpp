@@ -1,0 +1,242 @@
+// rovik run on scripts written byte for byte: each case is a script, the exit status and
+// what rovik prints, checked on a real run of the built tool.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct RovikRun {
+    int status = -1;
+    std::string out; // standard output, without carriage returns
+    std::string err; // standard error, the same
+};
+
+std::string WithoutCarriageReturns(std::string text) {
+    std::string kept;
+    for (char c : text) {
+        if (c != '\r')
+            kept += c;
+    }
+    return kept;
+}
+
+// Runs the program with the arguments (each quoted), its output to files of the directory.
+RovikRun RunRovik(const std::string& program, const std::vector<std::string>& arguments,
+                  const rovikif_test::TempDirectory& directory) {
+    const std::string out = directory.Join("out.txt");
+    const std::string err = directory.Join("err.txt");
+    std::string command = "\"" + rovikif_test::ProgramPath(program) + "\"";
+    for (const std::string& argument : arguments)
+        command += " \"" + argument + "\"";
+    command += " > \"" + out + "\" 2> \"" + err + "\"";
+    const int status = rovikif_test::RunCommand(command);
+    RovikRun run;
+#ifdef _WIN32
+    run.status = status;
+#else
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    run.out = WithoutCarriageReturns(rovikif_test::ReadFile(out));
+    run.err = WithoutCarriageReturns(rovikif_test::ReadFile(err));
+    return run;
+}
+
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+// The text, then as many comment characters as make it `length` bytes long.
+std::string Padded(const std::string& text, std::size_t length) {
+    return text + std::string(length - text.size(), '-');
+}
+
+struct ScriptCase {
+    const char* name;
+    std::string script;
+    // Status 1: standard error is the script's path and then this, and nothing is run.
+    // Status 0: standard output holds this.
+    int status;
+    std::string expected;
+};
+
+void PrintTo(const ScriptCase& scriptCase, std::ostream* out) {
+    *out << scriptCase.name;
+}
+
+const std::vector<ScriptCase> kScripts = {
+    // Every value fits the C type of the parameter it feeds.
+    {"PinBeyondInt", "ReserveEmuPin pin=4294967296\n", 1,
+     ":1: ReserveEmuPin: pin=4294967296 is out of range (-2147483648 to 2147483647)\n"},
+    {"PinBelowInt", "clock\nReserveEmuPin pin=-2147483649\n", 1,
+     ":2: ReserveEmuPin: pin=-2147483649 is out of range (-2147483648 to 2147483647)\n"},
+    {"JobBeyondInt", "ProgramRovik job=4294967297 kind=break\n", 1,
+     ":1: ProgramRovik: job=4294967297 is out of range (-2147483648 to 2147483647)\n"},
+    {"AddressBeyondUnsigned", "ProgramRovik job=1 kind=break address=0x100001010\n", 1,
+     ":1: ProgramRovik: address=0x100001010 is out of range (0 to 4294967295)\n"},
+    {"CountBeyondUnsigned", "ProgramRovikInDetectMode job=1 kind=count count=4294967306\n", 1,
+     ":1: ProgramRovikInDetectMode: count=4294967306 is out of range (0 to 4294967295)\n"},
+    {"SystemIdBeyondInt", "system id=4294967297\n", 1,
+     ":1: system: id=4294967297 is out of range (-2147483648 to 2147483647)\n"},
+    {"CreatedSystemBeyondInt", "CreateSystem system=2147483648\n", 1,
+     ":1: CreateSystem: system=2147483648 is out of range (-2147483648 to 2147483647)\n"},
+    {"NamedArgumentBeyondInt", "ReadCounterValue counter=-2147483649\n", 1,
+     ":1: ReadCounterValue: counter=-2147483649 is out of range (-2147483648 to 2147483647)\n"},
+    {"CyclesBelowZero", "run cycles=-1\n", 1,
+     ":1: run: cycles=-1 is out of range (0 to 18446744073709551615)\n"},
+    {"CyclesBeyondUnsignedLongLong", "run cycles=18446744073709551616\n", 1,
+     ":1: run: cycles=18446744073709551616 is out of range (0 to 18446744073709551615)\n"},
+    {"AfterBelowZero", "access address=0x1000 access=read after=-1\n", 1,
+     ":1: access: after=-1 is out of range (0 to 4294967295)\n"},
+    {"RawCountBelowZero", "ConvertCounterValue counter=cycles value=-1\n", 1,
+     ":1: ConvertCounterValue: value=-1 is out of range (0 to 18446744073709551615)\n"},
+    {"BelowLongLong", "ReleaseRovik unit=-0x8000000000000001\n", 1,
+     ":1: ReleaseRovik: unit=-0x8000000000000001 is out of range (-2147483648 to 2147483647)\n"},
+    {"HexadecimalBeyondUnsignedLongLong", "run cycles=0x10000000000000000\n", 1,
+     ":1: run: cycles=0x10000000000000000 is out of range (0 to 18446744073709551615)\n"},
+
+    // Numbers are decimal, or hexadecimal after 0x or 0X, with an optional sign.
+    {"NumberForms",
+     "system id=010\nsystem id=08\nsystem id=0X1f\nsystem id=0xAb\nsystem id=-0x10\n"
+     "system id=+7\nsystem id=2147483647\nsystem id=-2147483648\n",
+     0,
+     "> system id=010\n  current system 10\n> system id=08\n  current system 8\n"
+     "> system id=0X1f\n  current system 31\n> system id=0xAb\n  current system 171\n"
+     "> system id=-0x10\n  current system -16\n> system id=+7\n  current system 7\n"
+     "> system id=2147483647\n  current system 2147483647\n"
+     "> system id=-2147483648\n  current system -2147483648\n"},
+    {"UnsignedBoundaries", "access address=0xffffffff access=read after=4294967295\n", 0,
+     "> access address=0xffffffff access=read after=4294967295\n  result "},
+    {"UnsignedLongLongBoundary",
+     "ConvertCounterValue counter=instructions value=18446744073709551615\n", 0,
+     "> ConvertCounterValue counter=instructions value=18446744073709551615\n  result "},
+    {"HexadecimalWithoutDigits", "system id=0x\n", 1,
+     ":1: system: expected id=NUMBER, not \"id=0x\"\n"},
+    {"OctalDigitsAfterZero", "system id=08x\n", 1,
+     ":1: system: expected id=NUMBER, not \"id=08x\"\n"},
+    {"Exponent", "system id=1e3\n", 1, ":1: system: expected id=NUMBER, not \"id=1e3\"\n"},
+    {"BinaryPrefix", "system id=0b1\n", 1, ":1: system: expected id=NUMBER, not \"id=0b1\"\n"},
+    {"TwoSigns", "system id=--1\n", 1, ":1: system: expected id=NUMBER, not \"id=--1\"\n"},
+    {"SignAfterPrefix", "system id=0x-1\n", 1, ":1: system: expected id=NUMBER, not \"id=0x-1\"\n"},
+    {"SignAlone", "system id=-\n", 1, ":1: system: expected id=NUMBER, not \"id=-\"\n"},
+    {"NoValue", "system id=\n", 1, ":1: system: expected id=NUMBER, not \"id=\"\n"},
+
+    // Each argument is given once.
+    {"ArgumentTwice", "GetDPMask comparator=0 address=0x1000 address=0x1010\n", 1,
+     ":1: GetDPMask: address is given twice (\"address=0x1000\", then \"address=0x1010\")\n"},
+    {"FlagTwice", "DisableRovik unit=0 free=yes free=yes\n", 1,
+     ":1: DisableRovik: free is given twice (\"free=yes\", then \"free=yes\")\n"},
+    {"NullTwice", "ProgramRovik job=1 kind=break null null\n", 1,
+     ":1: ProgramRovik: null is given twice\n"},
+
+    // Bytes that are not text are shown escaped, and what is shown is cut at 120 characters.
+    {"NulAlone", "\0\n"s, 1, ":1: unknown operation \"\\x00\" (\"help\" lists them)\n"},
+    {"NulInsideName", "Reserve\0EmuPin pin=0\n"s, 1,
+     ":1: unknown operation \"Reserve\\x00EmuPin\" (\"help\" lists them)\n"},
+    {"NulInsideValue",
+     "ReserveEmuPin pin=0\0"s
+     "1\n",
+     1, ":1: ReserveEmuPin: expected pin=NUMBER, not \"pin=0\\x001\"\n"},
+    {"BytesAboveAscii", "clock\xff\xfe\n", 1,
+     ":1: unknown operation \"clock\\xff\\xfe\" (\"help\" lists them)\n"},
+    {"ControlCharacter", "clock \x01x\n", 1,
+     ":1: clock: unexpected \"\\x01x\", it takes no arguments\n"},
+    {"QuoteAndBackslash", "clock a\"b\\c\n", 1,
+     ":1: clock: unexpected \"a\\\"b\\\\c\", it takes no arguments\n"},
+    {"LongWordCut", "clock " + std::string(200, 'y') + "\n", 1,
+     ":1: clock: unexpected \"" + std::string(120, 'y') +
+         "\xE2\x80\xA6\", it takes no arguments\n"},
+    {"WordAtTheLimit", std::string(120, 'a') + "\n", 1,
+     ":1: unknown operation \"" + std::string(120, 'a') + "\" (\"help\" lists them)\n"},
+    {"EscapesCut", std::string(100, '\x01') + "\n", 1,
+     ":1: unknown operation \"" + Repeated("\\x01", 30) + "\xE2\x80\xA6\" (\"help\" lists them)\n"},
+    {"CutBeforeAnEscape", std::string(118, 'a') + "\x01\n", 1,
+     ":1: unknown operation \"" + std::string(118, 'a') + "\xE2\x80\xA6\" (\"help\" lists them)\n"},
+    {"TenMegabyteLine", std::string(10 << 20, 'x') + "\n", 1,
+     ":1: line too long (10485760 bytes, at most 65536)\n"},
+    {"LineJustTooLong", "clock\n" + Padded("clock #", 65537) + "\n", 1,
+     ":2: line too long (65537 bytes, at most 65536)\n"},
+    {"LineAtTheLimit", Padded("clock #", 65536) + "\n", 0, "> clock\n  result 0, cycles 0\n"},
+    {"LineAtTheLimitBeforeCarriageReturn", Padded("clock #", 65536) + "\r\n", 0,
+     "> clock\n  result 0, cycles 0\n"},
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "clock\n",
+     0, "> clock\n  result 0, cycles 0\n"},
+    {"ByteOrderMarkLater",
+     "clock\n\xEF\xBB\xBF"
+     "clock\n",
+     1,
+     ":2: unknown operation \"\\xef\\xbb\\xbf"
+     "clock\" (\"help\" lists them)\n"},
+};
+
+class RovikScript : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(RovikScript, RunsAsExpected) {
+    const ScriptCase& scriptCase = GetParam();
+    rovikif_test::TempDirectory directory;
+    const std::string script = directory.Join("case.rovik");
+    rovikif_test::WriteFile(script, scriptCase.script);
+    const RovikRun run = RunRovik("rovik", {"run", script}, directory);
+    EXPECT_EQ(run.status, scriptCase.status) << run.out << run.err;
+    if (scriptCase.status == 1) {
+        EXPECT_EQ(run.err, script + scriptCase.expected);
+        EXPECT_EQ(run.out, "");
+    } else {
+        EXPECT_NE(run.out.find(scriptCase.expected), std::string::npos) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RovikScript, testing::ValuesIn(kScripts),
+                         [](const testing::TestParamInfo<ScriptCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Line numbers past 2^32, through the test build that starts the count at 2^32 - 1.
+TEST(RovikScriptLines, AreCountedIn64Bits) {
+    rovikif_test::TempDirectory directory;
+    const std::string script = directory.Join("late.rovik");
+    rovikif_test::WriteFile(script, "clock\n# two lines on\nReadCounters\n");
+    const RovikRun run = RunRovik("rovik_high_lines", {"run", script}, directory);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              script + ":4294967297: unknown operation \"ReadCounters\" (\"help\" lists them)\n");
+    EXPECT_EQ(run.out, "");
+}
+
+// A script that cannot be read: status 1 and the reason, nothing run.
+TEST(RovikScriptFile, DirectoryIsNotAScript) {
+    rovikif_test::TempDirectory directory;
+    const std::string script = directory.Join("directory.rovik");
+    std::filesystem::create_directory(script);
+    const RovikRun run = RunRovik("rovik", {"run", script}, directory);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rovik: cannot read the script " + script + ": it is a directory\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(RovikScriptFile, MissingScriptSaysSo) {
+    rovikif_test::TempDirectory directory;
+    const std::string script = directory.Join("missing.rovik");
+    const RovikRun run = RunRovik("rovik", {"run", script}, directory);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rovik: cannot read the script " + script + ": no such file\n");
+    EXPECT_EQ(run.out, "");
+}
+
+} // namespace
