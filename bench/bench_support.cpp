@@ -1,3 +1,4 @@
+// The benchmarks' shared helpers: the entity module's path, options, a temporary profile.
 #include "bench_support.h"
 
 #include <cstdio>

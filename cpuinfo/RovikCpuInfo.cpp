@@ -1,3 +1,4 @@
+// The exported CPU descriptor classes CpuInfo and RovikCpuInfo.
 #include "rovikif/RovikCpuInfo.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The message text and the release text whose addresses the exports hand to the host.
 #include "ErrorText.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The export boundary's record of an error caught there.
 #include "ExportBoundary.h"
 
 #include "TraceControl.h"

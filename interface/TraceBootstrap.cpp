@@ -1,3 +1,4 @@
+// The once-per-process part of the trace set-up: the debug client, the directories, the log file's name.
 #include "TraceBootstrap.h"
 
 #include "Environment.h"

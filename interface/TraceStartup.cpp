@@ -1,3 +1,4 @@
+// The trace start-up of every system creation, whose failures never reach the host.
 #include "TraceStartup.h"
 
 #include "TraceBootstrap.h"

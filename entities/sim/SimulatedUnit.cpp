@@ -1,3 +1,4 @@
+// The simulated target and its on-chip debug unit: comparators, counters, timers, pins.
 #include "SimulatedUnit.h"
 
 #include "SimTexts.h"

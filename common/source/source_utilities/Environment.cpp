@@ -1,3 +1,4 @@
+// Environment variables, the working directory and the process queries of the utility library.
 #include "Environment.h"
 
 #include "platform/environment.h"

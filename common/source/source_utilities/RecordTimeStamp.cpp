@@ -1,3 +1,4 @@
+// The time prefix of a trace record, written into its buffer without allocation.
 #include "RecordTimeStamp.h"
 
 namespace VEKO_KALM {

@@ -1,3 +1,4 @@
+// The logger set-up: the log file's logger, its level from the environment, the free-space rule.
 #include "TraceConfiguration.h"
 
 #include "Environment.h"

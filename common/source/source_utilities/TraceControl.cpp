@@ -1,3 +1,4 @@
+// The process-wide trace control and the message entry of every trace line.
 #include "TraceControl.h"
 
 #include "uLogger.h"

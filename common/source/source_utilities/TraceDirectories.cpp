@@ -1,3 +1,4 @@
+// The trace directories under the user's profile and the creation of a directory path.
 #include "TraceDirectories.h"
 
 #include "Environment.h"

@@ -1,3 +1,4 @@
+// uDll: one dynamic module loaded by name, asked for entry points, freed again.
 #include "uDll.h"
 
 #include "Environment.h"

@@ -1,3 +1,4 @@
+// uFile: a stream shared with other processes, written whole records at a time.
 #include "uFile.h"
 
 #include "platform/files.h"

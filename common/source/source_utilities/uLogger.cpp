@@ -1,3 +1,4 @@
+// uLogger: the log file, its records and their echoes to the console and the debugger.
 #include "uLogger.h"
 
 #include "RecordTimeStamp.h"

@@ -1,3 +1,4 @@
+// uMutex: the recursive lock of the utility library.
 #include "uMutex.h"
 
 #include "platform/processes.h"

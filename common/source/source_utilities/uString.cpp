@@ -1,3 +1,4 @@
+// uString: formatting into bounded buffers, replacement and splitting of texts.
 #include "uString.h"
 
 #include <cstdio>

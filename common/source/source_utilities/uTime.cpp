@@ -1,3 +1,4 @@
+// uTime: the local time of the process, taken as one snapshot for its fields.
 #include "uTime.h"
 
 #include "uMutex.h"
