@@ -2,6 +2,7 @@
 
 #include "allocation_counter.h"
 #include "entity_module.h"
+#include "library_host.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@
 #include <string>
 #include <vector>
 
+using rovikif_test::CreatedSystem;
 using rovikif_test::EntityModule;
+using rovikif_test::kNoCreateSystem;
+using rovikif_test::LibraryErrorText;
 
 namespace {
 
@@ -122,23 +126,6 @@ const ForwarderCase kForwarders[] = {
      [](int id, char** e) { return UpdateOnMemoryMapChange(id, e); }, ARGS(id, Arg(e))},
 };
 
-// The address of the library's message text, as a failed release hands it out.
-char* LibraryErrorText() {
-    char* text = nullptr;
-    ReleaseSystem(-999999, &text);
-    return text;
-}
-
-void Create(const EntityModule& entity) {
-    char* text = nullptr;
-    ASSERT_EQ(CreateSystem(kSystem, entity.Path(), nullptr, nullptr, &text), 0);
-    ASSERT_EQ(text, nullptr);
-}
-
-const std::string kNoCreateSystem =
-    "QOV could not be properly initialized.\nQOV functionality will not be available."
-    "\nGetProcAddress() failed for CreateSystem.";
-
 class Forwarder : public testing::TestWithParam<ForwarderCase> {};
 
 TEST_P(Forwarder, SystemWithoutModule) {
@@ -174,7 +161,8 @@ TEST_P(Forwarder, SystemWithoutModuleAllocatesNothing) {
 
 TEST_P(Forwarder, ModuleWithoutTheEntryPoint) {
     EntityModule entity("entity_lifecycle_only");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     char* text = reinterpret_cast<char*>(1);
     EXPECT_EQ(GetParam().call(kSystem, &text), 0);
     EXPECT_EQ(text, nullptr);
@@ -185,7 +173,8 @@ TEST_P(Forwarder, ModuleWithoutTheEntryPoint) {
 // module's own exports count. Were the library's taken, ResetSystem would call itself.
 TEST_P(Forwarder, ModuleLinkingTheLibraryWithoutTheEntryPoint) {
     EntityModule entity("entity_linked_create_only");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     char* text = reinterpret_cast<char*>(1);
     EXPECT_EQ(GetParam().call(kSystem, &text), 0);
     EXPECT_EQ(text, nullptr);
@@ -194,7 +183,8 @@ TEST_P(Forwarder, ModuleLinkingTheLibraryWithoutTheEntryPoint) {
 
 TEST_P(Forwarder, ModuleReceivesTheArgumentsAndAnswers) {
     EntityModule entity("entity_full");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     const int moduleResult = GetParam().returnsBool ? 1 : 5;
     entity.SetResult(GetParam().entryPoint, moduleResult);
     entity.SetErrorText(GetParam().entryPoint, "module message");
@@ -216,7 +206,8 @@ TEST_P(Forwarder, ModuleReceivesTheArgumentsAndAnswers) {
 // system without a module, with the library's message text, and the system stays created.
 TEST_P(Forwarder, ModuleThatThrows) {
     EntityModule entity("entity_full");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     entity.SetThrow(GetParam().entryPoint, kTestEntityThrowsStandard, "entity broke");
     char* text = nullptr;
     EXPECT_EQ(GetParam().call(kSystem, &text), GetParam().notLoadedResult);
@@ -229,12 +220,13 @@ TEST_P(Forwarder, ModuleThatThrows) {
 TEST_P(Forwarder, EntryPointIsLookedUpInTheModuleLoadedNow) {
     {
         EntityModule first("entity_full");
-        Create(first);
-        char* text = nullptr;
-        ASSERT_EQ(ReleaseSystem(kSystem, &text), kSystem);
+        CreatedSystem system(kSystem, first.Path());
+        ASSERT_TRUE(system.Succeeded());
+        ASSERT_EQ(system.Release(), kSystem);
     }
     EntityModule second("entity_lifecycle_only");
-    Create(second);
+    CreatedSystem system(kSystem, second.Path());
+    ASSERT_TRUE(system.Succeeded());
     char* text = nullptr;
     EXPECT_EQ(GetParam().call(kSystem, &text), 0);
 }
@@ -251,7 +243,8 @@ TEST(BreakpointSizeIsRequired, SizeIsZeroedUnlessTheModuleSetsIt) {
     EXPECT_EQ(size, 0);
 
     EntityModule entity("entity_full");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     size = 77;
     EXPECT_EQ(BreakpointSizeIsRequired(kSystem, &size, &text), 0);
     EXPECT_EQ(size, 0);
@@ -262,7 +255,8 @@ TEST(BreakpointSizeIsRequired, SizeIsZeroedUnlessTheModuleSetsIt) {
 
 TEST(ConvertCounterValue, ModuleResultWidensWithItsSign) {
     EntityModule entity("entity_full");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     entity.SetResult("ConvertCounterValue", -5);
     char* text = nullptr;
     EXPECT_EQ(ConvertCounterValue(kSystem, 1, nullptr, &text), -5LL);
@@ -270,7 +264,8 @@ TEST(ConvertCounterValue, ModuleResultWidensWithItsSign) {
 
 TEST(ReleaseRovik, OlderModulesGetTheCallWithoutTheRestartFlag) {
     EntityModule entity("entity_release_rovik_only");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     entity.SetResult("ReleaseRovik", 4);
     char* text = nullptr;
     EXPECT_EQ(ReleaseRovik(kSystem, 3, true, &text), 4);
@@ -282,7 +277,8 @@ TEST(ReleaseRovik, OlderModulesGetTheCallWithoutTheRestartFlag) {
 
 TEST(ReleaseRovik, ModuleWithNeitherEntryPointGivesZero) {
     EntityModule entity("entity_no_release_rovik");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     char* text = nullptr;
     EXPECT_EQ(ReleaseRovik(kSystem, 3, false, &text), 0);
     EXPECT_EQ(text, nullptr);
@@ -291,7 +287,8 @@ TEST(ReleaseRovik, ModuleWithNeitherEntryPointGivesZero) {
 
 TEST(HasPreciseBP, ExportNamedEntryPointIsNotEnough) {
     EntityModule entity("entity_legacy_precise_bp");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     entity.SetResult("HasPreciseBP", 1);
     entity.SetResult("IsPreciseBP", 1);
     char* text = nullptr;

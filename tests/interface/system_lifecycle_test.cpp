@@ -3,6 +3,7 @@
 #include "allocation_counter.h"
 #include "damaged_module.h"
 #include "entity_module.h"
+#include "library_host.h"
 #include "long_directory.h"
 #include "process_footprint.h"
 #include "test_support.h"
@@ -21,21 +22,14 @@
 #include <vector>
 
 using rovikif_test::EntityModule;
+using rovikif_test::kNoCreateSystem;
+using rovikif_test::kUnavailable;
+using rovikif_test::LibraryErrorText;
+using rovikif_test::NativeFile;
 
 namespace {
 
 // Each test runs in a process of its own, so the library starts from its load-time state.
-
-const std::string kUnavailable =
-    "QOV could not be properly initialized.\nQOV functionality will not be available.";
-const std::string kNoCreateSystem = kUnavailable + "\nGetProcAddress() failed for CreateSystem.";
-
-// The address of the library's message text, as a failed release hands it out.
-char* LibraryErrorText() {
-    char* text = nullptr;
-    EXPECT_EQ(ReleaseSystem(-999999, &text), 1);
-    return text;
-}
 
 long long AsArgument(const void* pointer) {
     return static_cast<long long>(reinterpret_cast<std::intptr_t>(pointer));
@@ -308,15 +302,6 @@ struct UnloadableCase {
 
 std::ostream& operator<<(std::ostream& out, const UnloadableCase& c) {
     return out << c.name;
-}
-
-// The file the loader opens for a host's "<name>.dll".
-std::string NativeFile(const std::string& path) {
-#ifdef _WIN32
-    return path;
-#else
-    return path.substr(0, path.size() - 4) + ".so";
-#endif
 }
 
 const UnloadableCase kUnloadableCases[] = {

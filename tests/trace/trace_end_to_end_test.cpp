@@ -1,6 +1,7 @@
 // The tracing set-up seen from outside: a host process creates a system with the
 // environment each scenario gives it, and the test reads the log file, the standard output,
 // the debugger output and the environment the host ended with.
+#include "expectations.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -24,13 +25,9 @@ const char* const kTraceVariables[] = {"VEKO_TRACE_DEBUGCLIENT_PID", "VEKO_TRACE
                                        "VEKO_TRACE_DATA_DIR", "VEKO_TRACE_SETTINGS_DIR"};
 
 // A path as the library writes it: backslashes, no two in a row.
-std::string WindowsNotation(std::string path) {
-    for (char& c : path) {
-        if (c == '/')
-            c = '\\';
-    }
+std::string WindowsNotation(const std::string& path) {
     std::string collapsed;
-    for (char c : path) {
+    for (char c : rovikif_test::Backslashed(path)) {
         if (!(c == '\\' && !collapsed.empty() && collapsed.back() == '\\'))
             collapsed += c;
     }
@@ -62,15 +59,6 @@ struct HostRun {
     std::vector<std::map<std::string, std::string>> environmentReports; // one per report
     std::vector<std::string> answers; // "create 0", "release 1", ...
 };
-
-// A file the host wrote through a text-mode stream, with its line ends as "\n".
-std::string TextModeRead(const std::string& path) {
-    std::string text = rovikif_test::ReadFile(path);
-#ifdef _WIN32
-    text = std::regex_replace(text, std::regex("\r\n"), "\n");
-#endif
-    return text;
-}
 
 std::string DateDigits() {
     const platform::LocalTime now = platform::GetLocalTime();
@@ -120,8 +108,9 @@ class Scenario {
         HostRun run;
         run.status = rovikif_test::RunCommand(command);
         dateAfter_ = DateDigits();
-        run.standardOutput = TextModeRead(out);
-        run.standardError = TextModeRead(err);
+        // Written through text-mode streams.
+        run.standardOutput = rovikif_test::ReadTextFile(out);
+        run.standardError = rovikif_test::ReadTextFile(err);
         std::istringstream lines(rovikif_test::ReadFile(report));
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("pid ", 0) == 0)
@@ -167,13 +156,9 @@ class Scenario {
 
 // Splits a log file into records; on Windows each line must end in CR LF.
 std::vector<Record> ReadRecords(const fs::path& file) {
-    std::string text = rovikif_test::ReadFile(file.string());
-#ifdef _WIN32
-    for (std::string::size_type lf = text.find('\n'); lf != std::string::npos;
-         lf = text.find('\n', lf + 1))
-        EXPECT_TRUE(lf > 0 && text[lf - 1] == '\r') << "line without CR LF at " << lf;
-    text = std::regex_replace(text, std::regex("\r\n"), "\n");
-#endif
+    const std::string contents = rovikif_test::ReadFile(file.string());
+    EXPECT_TRUE(rovikif_test::HasTextModeLineEnds(contents)) << file;
+    const std::string text = rovikif_test::FromTextMode(contents);
     static const std::regex shape("([MWFAE ]{5}) (\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d \\| | )(.*)");
     std::vector<Record> records;
     std::istringstream lines(text);
@@ -556,9 +541,9 @@ TEST_F(TraceEndToEnd, FailedCreationsAreTraced) {
         if (StartsWith(record.message, "uDll: failed to load "))
             loadFailures.push_back(record.message);
     }
-    const std::string missingName = missing.substr(0, missing.size() - 4);
-    EXPECT_EQ(loadFailures, std::vector<std::string>{"uDll: failed to load " + missingName +
-                                                     " with error code 126"});
+    EXPECT_EQ(loadFailures,
+              std::vector<std::string>{"uDll: failed to load " + rovikif_test::LoaderName(missing) +
+                                       " with error code 126"});
     EXPECT_EQ(warnings, std::vector<std::string>{"RovikIF: Loading Rovik entity code " + missing +
                                                  " failed"});
     EXPECT_EQ(errors, std::vector<std::string>{
@@ -701,7 +686,7 @@ constexpr std::size_t kLongestLine = 4094;
 // The lines of a log file as written, without their line ends.
 std::vector<std::string> RawLines(const fs::path& file) {
     std::vector<std::string> lines;
-    std::istringstream text(TextModeRead(file.string()));
+    std::istringstream text(rovikif_test::ReadTextFile(file.string()));
     for (std::string line; std::getline(text, line);)
         lines.push_back(line);
     return lines;

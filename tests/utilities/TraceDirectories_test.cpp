@@ -1,13 +1,13 @@
 #include "TraceDirectories.h"
 
 #include "Environment.h"
+#include "expectations.h"
 #include "platform/platform.h"
 #include "source_utilities_error.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -22,15 +22,10 @@ using VEKO_KALM::source_utilities_error;
 using VEKO_KALM::WriteEnvironmentVariable;
 
 namespace fs = std::filesystem;
+// A temp directory's path with backslashes, as these operations take it.
+using rovikif_test::Backslashed;
 
 namespace {
-
-// A temp directory's path with backslashes, as these operations take it. On POSIX the
-// platform layer maps the backslashes back to slashes.
-std::string Backslashed(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 // ---- path operations -------------------------------------------------------------------
 
@@ -108,12 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Profiles, TraceRoot,
                                                   "\\srv\\home\\u\\.VEKO-trace"}));
 
 void ExpectNoProfileError(std::string& output) {
-    try {
-        GetTraceDataDirectory(output);
-        FAIL() << "no error raised";
-    } catch (const source_utilities_error& error) {
-        EXPECT_STREQ(error.what(), "failed to read environment variable \"USERPROFILE\"");
-    }
+    EXPECT_TRUE(rovikif_test::Raises<source_utilities_error>(
+        [&] { GetTraceDataDirectory(output); },
+        "failed to read environment variable \"USERPROFILE\""));
 }
 
 TEST(TraceRoot, EmptyProfileRaises) {

@@ -1,5 +1,6 @@
 #include "uDll.h"
 
+#include "expectations.h"
 #include "long_directory.h"
 #include "platform/platform.h"
 #include "source_utilities_error.h"
@@ -13,13 +14,10 @@
 using VEKO_KALM::FormatErrorCode;
 using VEKO_KALM::uDll;
 namespace platform = VEKO_KALM::platform;
+// The module's name as the loader is given it: the host's path without ".dll".
+using rovikif_test::LoaderName;
 
 namespace {
-
-// The module's name as the loader is given it: the host's path without ".dll".
-std::string WithoutExtension(const std::string& path) {
-    return path.substr(0, path.size() - 4);
-}
 
 // Has the held module record a call, so that its instance differs from a fresh one.
 void RecordACall(uDll& module) {
@@ -38,7 +36,7 @@ int CallsRecordedBy(uDll& module) {
 // The calls that the module at the path has recorded, as a load now finds them: 0 when the
 // module had been freed, since the load then maps a fresh instance.
 int CallsSeenByANewLoad(const std::string& path) {
-    platform::ModuleHandle module = platform::LoadModule(WithoutExtension(path).c_str());
+    platform::ModuleHandle module = platform::LoadModule(LoaderName(path).c_str());
     if (module == nullptr)
         return -1;
     auto count = reinterpret_cast<TestEntity_CallCount_fn>(
@@ -117,7 +115,7 @@ TEST(uDllLoad, ModuleInADirectoryNamedLikeAModuleLoads) {
     const std::string path = rovikif_test::CopyEntity("entity_full", tools, "m");
     uDll module(nullptr, -1);
     EXPECT_TRUE(module.FindAndLoad(path.c_str(), -1)) << module.GetErrorText();
-    EXPECT_EQ(module.GetModuleName(), WithoutExtension(path));
+    EXPECT_EQ(module.GetModuleName(), LoaderName(path));
 }
 
 TEST(uDllLoad, NullPathChangesNothing) {
@@ -141,11 +139,11 @@ TEST(uDllLoad, RealModuleLoadsOnceWhateverComesNext) {
     const std::string path = rovikif_test::EntityPath("entity_full");
     ASSERT_TRUE(module.FindAndLoad(path.c_str(), -1)) << module.GetErrorText();
     EXPECT_TRUE(module.IsLoaded());
-    EXPECT_EQ(module.GetModuleName(), path.substr(0, path.size() - 4));
+    EXPECT_EQ(module.GetModuleName(), LoaderName(path));
     EXPECT_EQ(module.GetLoadMode(), 0);
 
     EXPECT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_no_create").c_str(), 9));
-    EXPECT_EQ(module.GetModuleName(), path.substr(0, path.size() - 4));
+    EXPECT_EQ(module.GetModuleName(), LoaderName(path));
     EXPECT_EQ(module.GetLoadMode(), 0);
     EXPECT_NE(module.GetFunction("CreateSystem"), nullptr);
 }
@@ -205,10 +203,9 @@ TEST(uDllLoad, DestructionFreesTheModule) {
 TEST(uDllReload, AnotherModuleReplacesTheHeldOne) {
     const std::string first = rovikif_test::EntityPath("entity_full");
     uDll module(nullptr, -1);
-    ASSERT_TRUE(module.Load(WithoutExtension(first).c_str(), -1));
+    ASSERT_TRUE(module.Load(LoaderName(first).c_str(), -1));
     RecordACall(module);
-    ASSERT_TRUE(
-        module.Load(WithoutExtension(rovikif_test::EntityPath("entity_no_create")).c_str(), -1));
+    ASSERT_TRUE(module.Load(LoaderName(rovikif_test::EntityPath("entity_no_create")).c_str(), -1));
     EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
     EXPECT_EQ(CallsSeenByANewLoad(first), 0) << "the module held before was not freed";
 }
@@ -216,9 +213,9 @@ TEST(uDllReload, AnotherModuleReplacesTheHeldOne) {
 TEST(uDllReload, TheHeldModuleLoadedAgainKeepsItsStateAndIsFreedOnce) {
     const std::string path = rovikif_test::EntityPath("entity_full");
     uDll module(nullptr, -1);
-    ASSERT_TRUE(module.Load(WithoutExtension(path).c_str(), -1));
+    ASSERT_TRUE(module.Load(LoaderName(path).c_str(), -1));
     RecordACall(module);
-    ASSERT_TRUE(module.Load(WithoutExtension(path).c_str(), -1));
+    ASSERT_TRUE(module.Load(LoaderName(path).c_str(), -1));
     EXPECT_EQ(CallsRecordedBy(module), 1);
     EXPECT_TRUE(module.Unload());
     EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
@@ -227,7 +224,7 @@ TEST(uDllReload, TheHeldModuleLoadedAgainKeepsItsStateAndIsFreedOnce) {
 TEST(uDllReload, FailedLoadKeepsTheHeldModule) {
     const std::string path = rovikif_test::EntityPath("entity_full");
     uDll module(nullptr, -1);
-    ASSERT_TRUE(module.Load(WithoutExtension(path).c_str(), -1));
+    ASSERT_TRUE(module.Load(LoaderName(path).c_str(), -1));
     RecordACall(module);
     EXPECT_FALSE(module.Load("rovikif_missing_m", -1));
     EXPECT_EQ(module.GetErrorText(), "failed to load rovikif_missing_m with error code 126");
@@ -243,12 +240,9 @@ TEST(uDllLoad, UnreadableWorkingDirectoryRaisesAndChangesNothing) {
     rovikif_test::LongWorkingDirectory deep(directory.Path());
     if (!deep.Entered())
         GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
-    try {
-        module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), 8);
-        FAIL() << "no error raised";
-    } catch (const VEKO_KALM::source_utilities_error& error) {
-        EXPECT_STREQ(error.what(), "failed to get current working directory");
-    }
+    EXPECT_TRUE(rovikif_test::Raises<VEKO_KALM::source_utilities_error>(
+        [&] { module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), 8); },
+        "failed to get current working directory"));
     EXPECT_FALSE(module.IsLoaded());
     EXPECT_EQ(module.GetModuleName(), "before");
     EXPECT_EQ(module.GetLoadMode(), 3);

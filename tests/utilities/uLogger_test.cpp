@@ -16,6 +16,8 @@
 #include <vector>
 
 using rovikif_test::FileExists;
+// The log file is written in text mode: on Windows each LF is stored as CR LF.
+using rovikif_test::InTextMode;
 using rovikif_test::ReadFile;
 using rovikif_test::TempDirectory;
 using VEKO_KALM::TraceMessage;
@@ -23,21 +25,6 @@ using VEKO_KALM::uLogger;
 using VEKO_KALM::uTime;
 
 namespace {
-
-// The log file is written in text mode: on Windows each LF is stored as CR LF.
-std::string InFile(const std::string& text) {
-#ifdef _WIN32
-    std::string stored;
-    for (char c : text) {
-        if (c == '\n')
-            stored += '\r';
-        stored += c;
-    }
-    return stored;
-#else
-    return text;
-#endif
-}
 
 // The time prefix that the snapshot of the last record gives for the detail.
 std::string ExpectedTimePrefix(int detail) {
@@ -83,7 +70,7 @@ TEST_P(RecordCategory, ShowsTheLettersOfItsBits) {
         uLogger logger(Path().c_str(), false);
         TraceMessage(&logger, GetParam().category, 0, "text %d", 5);
     }
-    EXPECT_EQ(ReadFile(Path()), InFile(std::string(GetParam().prefix) + " text 5\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode(std::string(GetParam().prefix) + " text 5\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Categories, RecordCategory,
@@ -122,7 +109,8 @@ TEST_P(RecordDetail, ChoosesTheTimePrefix) {
         expectedPrefix = ExpectedTimePrefix(GetParam().detail);
     }
     const std::string record = ReadFile(Path());
-    EXPECT_EQ(record, InFile("M     " + expectedPrefix + "RovikIF: CreateSystem() is passed\n"));
+    EXPECT_EQ(record,
+              InTextMode("M     " + expectedPrefix + "RovikIF: CreateSystem() is passed\n"));
     EXPECT_TRUE(std::regex_match(record, std::regex(std::string("M     ") + GetParam().shape +
                                                     "RovikIF: CreateSystem\\(\\) is passed\r?\n")))
         << record;
@@ -147,7 +135,7 @@ TEST_P(RecordEnding, EndsInOneLineFeed) {
         uLogger logger(Path().c_str(), false);
         TraceMessage(&logger, 1, 0, "%s", GetParam().message);
     }
-    EXPECT_EQ(ReadFile(Path()), InFile(std::string("M      ") + GetParam().line));
+    EXPECT_EQ(ReadFile(Path()), InTextMode(std::string("M      ") + GetParam().line));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RecordEnding,
@@ -177,7 +165,7 @@ TEST_P(RecordLength, IsCutToFitTheBufferWithItsLineFeed) {
     }
     // Six category positions, the one-blank time prefix, the message, LF and terminator
     // within 4096 bytes.
-    EXPECT_EQ(ReadFile(Path()), InFile("M      " + std::string(GetParam().kept, 'x') + "\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      " + std::string(GetParam().kept, 'x') + "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, RecordLength,
@@ -225,22 +213,22 @@ TEST_F(LogFile, SwitchedOffLoggerDropsRecordsAndContinuesTheFileWhenOnAgain) {
     EXPECT_FALSE(logger.SetEnabled(true));
     TraceMessage(&logger, 1, 0, "second");
     logger.SetEnabled(false);
-    EXPECT_EQ(ReadFile(Path()), InFile("M      first\nM      second\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      first\nM      second\n"));
 }
 
 TEST_F(LogFile, AppendingLoggerKeepsOldRecordsTruncatingOneDoesNot) {
-    rovikif_test::WriteFile(Path(), InFile("old\n"));
+    rovikif_test::WriteFile(Path(), InTextMode("old\n"));
     {
         uLogger appending(Path().c_str(), true);
         EXPECT_TRUE(appending.GetAppendToFile());
         TraceMessage(&appending, 1, 0, "appended");
     }
-    EXPECT_EQ(ReadFile(Path()), InFile("old\nM      appended\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("old\nM      appended\n"));
     {
         uLogger truncating(Path().c_str(), false);
         TraceMessage(&truncating, 1, 0, "alone");
     }
-    EXPECT_EQ(ReadFile(Path()), InFile("M      alone\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      alone\n"));
 }
 
 TEST_F(LogFile, EveryRecordRetriesAFileThatCouldNotBeOpened) {
@@ -252,15 +240,15 @@ TEST_F(LogFile, EveryRecordRetriesAFileThatCouldNotBeOpened) {
     ASSERT_EQ(VEKO_KALM::platform::MakeDirectory(subdirectory.c_str()), 0);
     TraceMessage(&logger, 1, 0, "kept");
     logger.SetEnabled(false);
-    EXPECT_EQ(ReadFile(path), InFile("M      kept\n"));
+    EXPECT_EQ(ReadFile(path), InTextMode("M      kept\n"));
 }
 
 TEST_F(LogFile, RecordIsOnDiskBeforeTheNextOneStarts) {
     uLogger logger(Path().c_str(), false);
     TraceMessage(&logger, 1, 0, "one");
-    EXPECT_EQ(ReadFile(Path()), InFile("M      one\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      one\n"));
     TraceMessage(&logger, 16, 0, "two");
-    EXPECT_EQ(ReadFile(Path()), InFile("M      one\n    E  two\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      one\n    E  two\n"));
 }
 
 TEST(TraceMessageGates, NullLoggerOrNullFormatDoNothing) {
@@ -286,7 +274,7 @@ TEST_F(LogFile, CallersWriteOnTheCurrentLoggerFromTheirThreshold) {
     control->logger = nullptr;
     control->level = 0;
     logger.SetEnabled(false);
-    EXPECT_EQ(ReadFile(Path()), InFile("M      line 2\n  F    entry 3\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      line 2\n  F    entry 3\n"));
 }
 
 // ---- standard output and debugger output -------------------------------------------------
@@ -316,9 +304,9 @@ TEST_P(RecordEcho, ReachesTheStreamsOfItsFlagsFlushed) {
                                        out + "\" 2> \"" + err + "\""),
               0);
     const std::string records = "M      echo check 1\nM      echo check 2\nM      echo check 3\n";
-    EXPECT_EQ(ReadFile(log), InFile(records));
+    EXPECT_EQ(ReadFile(log), InTextMode(records));
     // The standard output is a text-mode stream as well.
-    EXPECT_EQ(ReadFile(out), GetParam().console ? InFile(records) : "");
+    EXPECT_EQ(ReadFile(out), GetParam().console ? InTextMode(records) : "");
 #ifndef _WIN32
     // Here the debugger output is the standard error stream; it receives the LF as is.
     EXPECT_EQ(ReadFile(err), GetParam().debugger ? records : "");
