@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using rovikif_test::CreatedSystem;
@@ -147,40 +149,6 @@ TEST_P(Forwarder, SystemWithoutModule) {
     }
 }
 
-// Asking for a system that was never created leaves nothing behind in the library.
-TEST_P(Forwarder, SystemWithoutModuleAllocatesNothing) {
-    if (!rovikif_test::kLibraryAllocationsCounted) {
-        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
-    }
-    char* text = nullptr;
-    GetParam().call(kUnknownSystem + 1, &text); // whatever a process sets up once
-    const long long before = rovikif_test::AllocationCount();
-    EXPECT_EQ(GetParam().call(kUnknownSystem, &text), GetParam().notLoadedResult);
-    EXPECT_EQ(rovikif_test::AllocationCount(), before);
-}
-
-TEST_P(Forwarder, ModuleWithoutTheEntryPoint) {
-    EntityModule entity("entity_lifecycle_only");
-    CreatedSystem system(kSystem, entity.Path());
-    ASSERT_TRUE(system.Succeeded());
-    char* text = reinterpret_cast<char*>(1);
-    EXPECT_EQ(GetParam().call(kSystem, &text), 0);
-    EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(entity.CallCount(), 1); // CreateSystem only
-}
-
-// The module links the library, whose exports bear the entry points' names: only the
-// module's own exports count. Were the library's taken, ResetSystem would call itself.
-TEST_P(Forwarder, ModuleLinkingTheLibraryWithoutTheEntryPoint) {
-    EntityModule entity("entity_linked_create_only");
-    CreatedSystem system(kSystem, entity.Path());
-    ASSERT_TRUE(system.Succeeded());
-    char* text = reinterpret_cast<char*>(1);
-    EXPECT_EQ(GetParam().call(kSystem, &text), 0);
-    EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(entity.CallCount(), 1); // CreateSystem only
-}
-
 TEST_P(Forwarder, ModuleReceivesTheArgumentsAndAnswers) {
     EntityModule entity("entity_full");
     CreatedSystem system(kSystem, entity.Path());
@@ -235,6 +203,63 @@ INSTANTIATE_TEST_SUITE_P(Exports, Forwarder, testing::ValuesIn(kForwarders),
                          [](const testing::TestParamInfo<ForwarderCase>& param) {
                              return std::string(param.param.exportName);
                          });
+
+// Asking for a system that was never created leaves nothing behind in the library.
+class ForwarderAllocations : public rovikif_test::CountingAllocations<Forwarder> {};
+
+TEST_P(ForwarderAllocations, SystemWithoutModuleAllocatesNothing) {
+    ExpectTheSecondAllocatesNothing([this](int run) {
+        // The first call, for another system, sets up whatever a process sets up once.
+        char* text = nullptr;
+        EXPECT_EQ(GetParam().call(run == 1 ? kUnknownSystem + 1 : kUnknownSystem, &text),
+                  GetParam().notLoadedResult);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ForwarderAllocations, testing::ValuesIn(kForwarders),
+                         [](const testing::TestParamInfo<ForwarderCase>& param) {
+                             return std::string(param.param.exportName);
+                         });
+
+// A module that lacks the forwarder's entry point: the forwarder answers 0 with a null error
+// text, and the module receives nothing but its CreateSystem.
+struct LackingModule {
+    const char* name;
+    const char* variant;
+};
+
+std::ostream& operator<<(std::ostream& out, const LackingModule& c) {
+    return out << c.name;
+}
+
+const LackingModule kLackingModules[] = {
+    {"LifecycleOnly", "entity_lifecycle_only"},
+    // The module links the library, whose exports bear the entry points' names: only the
+    // module's own exports count. Were the library's taken, ResetSystem would call itself.
+    {"LinkingTheLibrary", "entity_linked_create_only"},
+};
+
+class WithoutTheEntryPoint
+    : public testing::TestWithParam<std::tuple<ForwarderCase, LackingModule>> {};
+
+TEST_P(WithoutTheEntryPoint, TheForwarderAnswersZeroWithoutText) {
+    const ForwarderCase& forwarder = std::get<0>(GetParam());
+    EntityModule entity(std::get<1>(GetParam()).variant);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
+    char* text = reinterpret_cast<char*>(1);
+    EXPECT_EQ(forwarder.call(kSystem, &text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(entity.CallCount(), 1); // CreateSystem only
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, WithoutTheEntryPoint,
+    testing::Combine(testing::ValuesIn(kForwarders), testing::ValuesIn(kLackingModules)),
+    [](const testing::TestParamInfo<std::tuple<ForwarderCase, LackingModule>>& param) {
+        return std::string(std::get<0>(param.param).exportName) + "_" +
+               std::get<1>(param.param).name;
+    });
 
 TEST(BreakpointSizeIsRequired, SizeIsZeroedUnlessTheModuleSetsIt) {
     int size = 77;
