@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 
 using VEKO_KALM::FormatErrorCode;
@@ -173,66 +176,85 @@ TEST(uDllLoad, MissingEntryPointTellsTheErrorCode) {
     EXPECT_EQ(module.GetErrorText(), "");
 }
 
-TEST(uDllLoad, UnloadTwiceAndLoadAgain) {
-    uDll module(nullptr, -1);
-    const std::string path = rovikif_test::EntityPath("entity_full");
-    ASSERT_TRUE(module.FindAndLoad(path.c_str(), -1));
-    RecordACall(module);
-    EXPECT_TRUE(module.Unload());
-    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
-    EXPECT_FALSE(module.Unload());
-    EXPECT_FALSE(module.IsLoaded());
-    EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
-    EXPECT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), -1));
-}
-
-TEST(uDllLoad, DestructionFreesTheModule) {
-    const std::string path = rovikif_test::EntityPath("entity_full");
-    {
-        uDll module(nullptr, -1);
-        ASSERT_TRUE(module.FindAndLoad(path.c_str(), -1));
-        RecordACall(module);
-    }
-    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
-}
-
-// ---- loading while a module is held ------------------------------------------------------
+// ---- freeing the held module ----------------------------------------------------------
 //
-// Load replaces the held module, freeing it only once the new one is loaded.
+// The module is loaded and records a call, so that its instance differs from a fresh one;
+// then each case lets go of it in its own way, and a new load finds a fresh instance. Load
+// replaces the held module, freeing it only once the new one is loaded.
 
-TEST(uDllReload, AnotherModuleReplacesTheHeldOne) {
-    const std::string first = rovikif_test::EntityPath("entity_full");
-    uDll module(nullptr, -1);
-    ASSERT_TRUE(module.Load(LoaderName(first).c_str(), -1));
-    RecordACall(module);
-    ASSERT_TRUE(module.Load(LoaderName(rovikif_test::EntityPath("entity_no_create")).c_str(), -1));
-    EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
-    EXPECT_EQ(CallsSeenByANewLoad(first), 0) << "the module held before was not freed";
+struct FreeingCase {
+    const char* name;
+    bool byFindAndLoad; // loaded by FindAndLoad with the host's path; else Load with the name
+    // Lets go of the module (destroying the object counts), with the checks of its own.
+    std::function<void(std::optional<uDll>& module)> free;
+    // Checks on the object after the module was freed; may be empty.
+    std::function<void(uDll& module)> afterwards;
+};
+
+std::ostream& operator<<(std::ostream& out, const FreeingCase& c) {
+    return out << c.name;
 }
 
-TEST(uDllReload, TheHeldModuleLoadedAgainKeepsItsStateAndIsFreedOnce) {
+const FreeingCase kFreeingCases[] = {
+    {"UnloadTwiceAndLoadAgain", true,
+     [](std::optional<uDll>& module) { EXPECT_TRUE(module->Unload()); },
+     [](uDll& module) {
+         EXPECT_FALSE(module.Unload());
+         EXPECT_FALSE(module.IsLoaded());
+         EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
+         EXPECT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), -1));
+     }},
+    {"Destruction", true, [](std::optional<uDll>& module) { module.reset(); }, {}},
+    {"AnotherModuleReplacesTheHeldOne",
+     false,
+     [](std::optional<uDll>& module) {
+         ASSERT_TRUE(
+             module->Load(LoaderName(rovikif_test::EntityPath("entity_no_create")).c_str(), -1));
+         EXPECT_EQ(module->GetFunction("CreateSystem"), nullptr);
+     },
+     {}},
+    {"TheHeldModuleLoadedAgainKeepsItsStateAndIsFreedOnce",
+     false,
+     [](std::optional<uDll>& module) {
+         ASSERT_TRUE(module->Load(LoaderName(rovikif_test::EntityPath("entity_full")).c_str(), -1));
+         EXPECT_EQ(CallsRecordedBy(*module), 1);
+         EXPECT_TRUE(module->Unload());
+     },
+     {}},
+    {"FailedLoadKeepsTheHeldModule",
+     false,
+     [](std::optional<uDll>& module) {
+         EXPECT_FALSE(module->Load("rovikif_missing_m", -1));
+         EXPECT_EQ(module->GetErrorText(), "failed to load rovikif_missing_m with error code 126");
+         EXPECT_TRUE(module->IsLoaded());
+         EXPECT_EQ(CallsRecordedBy(*module), 1);
+         EXPECT_TRUE(module->Unload());
+     },
+     {}},
+};
+
+class ModuleFreed : public testing::TestWithParam<FreeingCase> {};
+
+TEST_P(ModuleFreed, ANewLoadFindsAFreshInstance) {
     const std::string path = rovikif_test::EntityPath("entity_full");
-    uDll module(nullptr, -1);
-    ASSERT_TRUE(module.Load(LoaderName(path).c_str(), -1));
-    RecordACall(module);
-    ASSERT_TRUE(module.Load(LoaderName(path).c_str(), -1));
-    EXPECT_EQ(CallsRecordedBy(module), 1);
-    EXPECT_TRUE(module.Unload());
+    std::optional<uDll> module(std::in_place, nullptr, -1);
+    if (GetParam().byFindAndLoad) {
+        ASSERT_TRUE(module->FindAndLoad(path.c_str(), -1));
+    } else {
+        ASSERT_TRUE(module->Load(LoaderName(path).c_str(), -1));
+    }
+    RecordACall(*module);
+    GetParam().free(module);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
+    if (GetParam().afterwards && module)
+        GetParam().afterwards(*module);
 }
 
-TEST(uDllReload, FailedLoadKeepsTheHeldModule) {
-    const std::string path = rovikif_test::EntityPath("entity_full");
-    uDll module(nullptr, -1);
-    ASSERT_TRUE(module.Load(LoaderName(path).c_str(), -1));
-    RecordACall(module);
-    EXPECT_FALSE(module.Load("rovikif_missing_m", -1));
-    EXPECT_EQ(module.GetErrorText(), "failed to load rovikif_missing_m with error code 126");
-    EXPECT_TRUE(module.IsLoaded());
-    EXPECT_EQ(CallsRecordedBy(module), 1);
-    EXPECT_TRUE(module.Unload());
-    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
-}
+INSTANTIATE_TEST_SUITE_P(Ways, ModuleFreed, testing::ValuesIn(kFreeingCases),
+                         [](const testing::TestParamInfo<FreeingCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(uDllLoad, UnreadableWorkingDirectoryRaisesAndChangesNothing) {
     rovikif_test::TempDirectory directory;
