@@ -1,8 +1,9 @@
 #include "uLogger.h"
 
 #include "TraceControl.h"
+#include "platform/platform.h"
+#include "scripted_local_time.h"
 #include "test_support.h"
-#include "uTime.h"
 
 #include <gtest/gtest.h>
 
@@ -22,29 +23,9 @@ using rovikif_test::ReadFile;
 using rovikif_test::TempDirectory;
 using VEKO_KALM::TraceMessage;
 using VEKO_KALM::uLogger;
-using VEKO_KALM::uTime;
+namespace platform = VEKO_KALM::platform;
 
 namespace {
-
-// The time prefix that the snapshot of the last record gives for the detail.
-std::string ExpectedTimePrefix(int detail) {
-    char date[32];
-    char time[32];
-    std::snprintf(date, sizeof date, "%02d/%02d/%02d", uTime::GetMonth(), uTime::GetDay(),
-                  uTime::GetYear() % 100);
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d:%03d", uTime::GetHour(), uTime::GetMinute(),
-                  uTime::GetSecond(), uTime::GetMilliseconds());
-    switch (detail) {
-    case 1:
-        return std::string(date) + " | ";
-    case 2:
-        return std::string(time) + " | ";
-    case 3:
-        return std::string(date) + " " + time + " | ";
-    default:
-        return " ";
-    }
-}
 
 class LogFile : public testing::Test {
   protected:
@@ -89,39 +70,44 @@ TEST_F(LogFile, CategoryZeroWritesNothingAndOpensNothing) {
     EXPECT_FALSE(FileExists(Path()));
 }
 
+// The local time every record of these cases is given: a moment whose digits show the
+// zero padding of every field.
+constexpr const char* kMoment = "2005-03-07 09:05:04.007";
+
 struct DetailCase {
     int detail;
-    const char* shape;
+    const char* prefix; // what precedes the message at kMoment
 };
 
 void PrintTo(const DetailCase& c, std::ostream* out) {
-    *out << "detail " << c.detail << " shape " << testing::PrintToString(c.shape);
+    *out << "detail " << c.detail << " prefix " << testing::PrintToString(c.prefix);
 }
 
-class RecordDetail : public LogFile, public testing::WithParamInterface<DetailCase> {};
+class RecordDetail : public LogFile, public testing::WithParamInterface<DetailCase> {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(platform::SetEnvironmentValue(rovikif_test::kScriptedLocalTimeVariable, kMoment),
+                  0);
+    }
+    void TearDown() override {
+        platform::RemoveEnvironmentValue(rovikif_test::kScriptedLocalTimeVariable);
+    }
+};
 
 TEST_P(RecordDetail, ChoosesTheTimePrefix) {
-    std::string expectedPrefix;
     {
         uLogger logger(Path().c_str(), false);
         TraceMessage(&logger, 1, GetParam().detail, "RovikIF: CreateSystem() is passed");
-        // The record's snapshot is the newest one.
-        expectedPrefix = ExpectedTimePrefix(GetParam().detail);
     }
-    const std::string record = ReadFile(Path());
-    EXPECT_EQ(record,
-              InTextMode("M     " + expectedPrefix + "RovikIF: CreateSystem() is passed\n"));
-    EXPECT_TRUE(std::regex_match(record, std::regex(std::string("M     ") + GetParam().shape +
-                                                    "RovikIF: CreateSystem\\(\\) is passed\r?\n")))
-        << record;
+    EXPECT_EQ(ReadFile(Path()), InTextMode(std::string("M     ") + GetParam().prefix +
+                                           "RovikIF: CreateSystem() is passed\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Details, RecordDetail,
-    testing::Values(DetailCase{0, " "}, DetailCase{1, "\\d\\d/\\d\\d/\\d\\d \\| "},
-                    DetailCase{2, "\\d\\d:\\d\\d:\\d\\d:\\d{3} \\| "},
-                    DetailCase{3, "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} \\| "},
-                    DetailCase{7, " "}, DetailCase{-1, " "}));
+INSTANTIATE_TEST_SUITE_P(Details, RecordDetail,
+                         testing::Values(DetailCase{0, " "}, DetailCase{1, "03/07/05 | "},
+                                         DetailCase{2, "09:05:04:007 | "},
+                                         DetailCase{3, "03/07/05 09:05:04:007 | "},
+                                         DetailCase{7, " "}, DetailCase{-1, " "}));
 
 struct EndingCase {
     const char* message;
@@ -237,7 +223,7 @@ TEST_F(LogFile, EveryRecordRetriesAFileThatCouldNotBeOpened) {
     uLogger logger(path.c_str(), true);
     EXPECT_EQ(logger.GetFileName(), path);
     TraceMessage(&logger, 1, 0, "lost");
-    ASSERT_EQ(VEKO_KALM::platform::MakeDirectory(subdirectory.c_str()), 0);
+    ASSERT_EQ(platform::MakeDirectory(subdirectory.c_str()), 0);
     TraceMessage(&logger, 1, 0, "kept");
     logger.SetEnabled(false);
     EXPECT_EQ(ReadFile(path), InTextMode("M      kept\n"));
