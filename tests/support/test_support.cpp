@@ -73,6 +73,14 @@ std::string Backslashed(std::string path) {
     return path;
 }
 
+std::string InNativeNotation(std::string path) {
+    for (char& c : path) {
+        if (c == '\\')
+            c = Separator();
+    }
+    return path;
+}
+
 std::string InTextMode(const std::string& text) {
 #ifdef _WIN32
     std::string stored;

@@ -70,6 +70,9 @@ std::string NativeFile(const std::string& hostPath);
 // The path with every slash turned into a backslash, as the library writes paths. On POSIX
 // the platform layer turns them back into slashes when it touches the disk.
 std::string Backslashed(std::string path);
+// The path with every backslash turned into the platform's separator, as a user of this
+// system reads a path.
+std::string InNativeNotation(std::string path);
 
 // What a text-mode stream stores for the text: each LF as CR LF on Windows, as it is
 // elsewhere.

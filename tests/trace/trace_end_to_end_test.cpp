@@ -39,11 +39,7 @@ std::string WindowsNotation(const std::string& path) {
 // A path as users of this system read it from the library (the published variables, the
 // trace lines): the library's own notation on Windows, slashes on POSIX.
 std::string UserNotation(const std::string& path) {
-    std::string converted = WindowsNotation(path);
-#ifndef _WIN32
-    std::replace(converted.begin(), converted.end(), '\\', '/');
-#endif
-    return converted;
+    return rovikif_test::InNativeNotation(WindowsNotation(path));
 }
 
 struct Record {

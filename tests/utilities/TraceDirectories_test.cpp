@@ -219,12 +219,8 @@ class CreateDirectories : public testing::TestWithParam<CreateCase> {
         return Backslashed(base_.Path()) + "\\" + relative;
     }
     // The relative path, in backslash notation, on the disk.
-    std::string OnDisk(std::string relative) const {
-        for (char& c : relative) {
-            if (c == '\\')
-                c = rovikif_test::Separator();
-        }
-        return base_.Join(relative);
+    std::string OnDisk(const std::string& relative) const {
+        return base_.Join(rovikif_test::InNativeNotation(relative));
     }
 
     rovikif_test::TempDirectory base_;
