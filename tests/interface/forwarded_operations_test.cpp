@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Exports, Forwarder, testing::ValuesIn(kForwarders),
 class ForwarderAllocations : public rovikif_test::CountingAllocations<Forwarder> {};
 
 TEST_P(ForwarderAllocations, SystemWithoutModuleAllocatesNothing) {
-    ExpectTheSecondAllocatesNothing([this](int run) {
+    ExpectTheSecondAllocatesNothing([](int run) {
         // The first call, for another system, sets up whatever a process sets up once.
         char* text = nullptr;
         EXPECT_EQ(GetParam().call(run == 1 ? kUnknownSystem + 1 : kUnknownSystem, &text),
