@@ -127,8 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
 // the library), and the results keep the rules that hold for all numbers.
 TEST(ExtremeValues, SweepKeepsTheGeneralRules) {
     const std::vector<int> values{INT_MIN, INT_MAX, -1, 0, 15, 16, 99, 100, 101, 470};
+    // Series 470's identifier for each model of values, whatever the variant: 4700 + model,
+    // wrapping beyond the 32-bit range.
+    const std::vector<int> series470{INT_MIN + 4700, INT_MIN + 4699, 4699, 4700, 4715,
+                                     4716,           4799,           4800, 4801, 5170};
     for (int series : values) {
-        for (int model : values) {
+        for (std::size_t m = 0; m < values.size(); ++m) {
+            const int model = values[m];
             for (int variant : values) {
                 SCOPED_TRACE(testing::Message()
                              << "(" << series << ", " << model << ", " << variant << ")");
@@ -137,9 +142,7 @@ TEST(ExtremeValues, SweepKeepsTheGeneralRules) {
                     EXPECT_EQ(RovikCpuInfo::GenProcessorID(series, model, variant, extra), id);
                 }
                 if (series == 470) {
-                    const std::int64_t wide = 4700 + static_cast<std::int64_t>(model);
-                    EXPECT_EQ(static_cast<std::int64_t>(id),
-                              wide > INT_MAX ? wide - (std::int64_t{1} << 32) : wide);
+                    EXPECT_EQ(id, series470[m]);
                 } else if (model == 100) {
                     EXPECT_EQ(id, 6400);
                 }

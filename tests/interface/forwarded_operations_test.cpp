@@ -2,16 +2,22 @@
 
 #include "allocation_counter.h"
 #include "entity_module.h"
+#include "library_host.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+using rovikif_test::CreatedSystem;
 using rovikif_test::EntityModule;
+using rovikif_test::kNoCreateSystem;
+using rovikif_test::LibraryErrorText;
 
 namespace {
 
@@ -122,23 +128,6 @@ const ForwarderCase kForwarders[] = {
      [](int id, char** e) { return UpdateOnMemoryMapChange(id, e); }, ARGS(id, Arg(e))},
 };
 
-// The address of the library's message text, as a failed release hands it out.
-char* LibraryErrorText() {
-    char* text = nullptr;
-    ReleaseSystem(-999999, &text);
-    return text;
-}
-
-void Create(const EntityModule& entity) {
-    char* text = nullptr;
-    ASSERT_EQ(CreateSystem(kSystem, entity.Path(), nullptr, nullptr, &text), 0);
-    ASSERT_EQ(text, nullptr);
-}
-
-const std::string kNoCreateSystem =
-    "QOV could not be properly initialized.\nQOV functionality will not be available."
-    "\nGetProcAddress() failed for CreateSystem.";
-
 class Forwarder : public testing::TestWithParam<ForwarderCase> {};
 
 TEST_P(Forwarder, SystemWithoutModule) {
@@ -160,41 +149,10 @@ TEST_P(Forwarder, SystemWithoutModule) {
     }
 }
 
-// Asking for a system that was never created leaves nothing behind in the library.
-TEST_P(Forwarder, SystemWithoutModuleAllocatesNothing) {
-    if (!rovikif_test::kLibraryAllocationsCounted) {
-        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
-    }
-    char* text = nullptr;
-    GetParam().call(kUnknownSystem + 1, &text); // whatever a process sets up once
-    const long long before = rovikif_test::AllocationCount();
-    EXPECT_EQ(GetParam().call(kUnknownSystem, &text), GetParam().notLoadedResult);
-    EXPECT_EQ(rovikif_test::AllocationCount(), before);
-}
-
-TEST_P(Forwarder, ModuleWithoutTheEntryPoint) {
-    EntityModule entity("entity_lifecycle_only");
-    Create(entity);
-    char* text = reinterpret_cast<char*>(1);
-    EXPECT_EQ(GetParam().call(kSystem, &text), 0);
-    EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(entity.CallCount(), 1); // CreateSystem only
-}
-
-// The module links the library, whose exports bear the entry points' names: only the
-// module's own exports count. Were the library's taken, ResetSystem would call itself.
-TEST_P(Forwarder, ModuleLinkingTheLibraryWithoutTheEntryPoint) {
-    EntityModule entity("entity_linked_create_only");
-    Create(entity);
-    char* text = reinterpret_cast<char*>(1);
-    EXPECT_EQ(GetParam().call(kSystem, &text), 0);
-    EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(entity.CallCount(), 1); // CreateSystem only
-}
-
 TEST_P(Forwarder, ModuleReceivesTheArgumentsAndAnswers) {
     EntityModule entity("entity_full");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     const int moduleResult = GetParam().returnsBool ? 1 : 5;
     entity.SetResult(GetParam().entryPoint, moduleResult);
     entity.SetErrorText(GetParam().entryPoint, "module message");
@@ -216,7 +174,8 @@ TEST_P(Forwarder, ModuleReceivesTheArgumentsAndAnswers) {
 // system without a module, with the library's message text, and the system stays created.
 TEST_P(Forwarder, ModuleThatThrows) {
     EntityModule entity("entity_full");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     entity.SetThrow(GetParam().entryPoint, kTestEntityThrowsStandard, "entity broke");
     char* text = nullptr;
     EXPECT_EQ(GetParam().call(kSystem, &text), GetParam().notLoadedResult);
@@ -229,12 +188,13 @@ TEST_P(Forwarder, ModuleThatThrows) {
 TEST_P(Forwarder, EntryPointIsLookedUpInTheModuleLoadedNow) {
     {
         EntityModule first("entity_full");
-        Create(first);
-        char* text = nullptr;
-        ASSERT_EQ(ReleaseSystem(kSystem, &text), kSystem);
+        CreatedSystem system(kSystem, first.Path());
+        ASSERT_TRUE(system.Succeeded());
+        ASSERT_EQ(system.Release(), kSystem);
     }
     EntityModule second("entity_lifecycle_only");
-    Create(second);
+    CreatedSystem system(kSystem, second.Path());
+    ASSERT_TRUE(system.Succeeded());
     char* text = nullptr;
     EXPECT_EQ(GetParam().call(kSystem, &text), 0);
 }
@@ -244,6 +204,63 @@ INSTANTIATE_TEST_SUITE_P(Exports, Forwarder, testing::ValuesIn(kForwarders),
                              return std::string(param.param.exportName);
                          });
 
+// Asking for a system that was never created leaves nothing behind in the library.
+class ForwarderAllocations : public rovikif_test::CountingAllocations<Forwarder> {};
+
+TEST_P(ForwarderAllocations, SystemWithoutModuleAllocatesNothing) {
+    ExpectTheSecondAllocatesNothing([](int run) {
+        // The first call, for another system, sets up whatever a process sets up once.
+        char* text = nullptr;
+        EXPECT_EQ(GetParam().call(run == 1 ? kUnknownSystem + 1 : kUnknownSystem, &text),
+                  GetParam().notLoadedResult);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ForwarderAllocations, testing::ValuesIn(kForwarders),
+                         [](const testing::TestParamInfo<ForwarderCase>& param) {
+                             return std::string(param.param.exportName);
+                         });
+
+// A module that lacks the forwarder's entry point: the forwarder answers 0 with a null error
+// text, and the module receives nothing but its CreateSystem.
+struct LackingModule {
+    const char* name;
+    const char* variant;
+};
+
+std::ostream& operator<<(std::ostream& out, const LackingModule& c) {
+    return out << c.name;
+}
+
+const LackingModule kLackingModules[] = {
+    {"LifecycleOnly", "entity_lifecycle_only"},
+    // The module links the library, whose exports bear the entry points' names: only the
+    // module's own exports count. Were the library's taken, ResetSystem would call itself.
+    {"LinkingTheLibrary", "entity_linked_create_only"},
+};
+
+class WithoutTheEntryPoint
+    : public testing::TestWithParam<std::tuple<ForwarderCase, LackingModule>> {};
+
+TEST_P(WithoutTheEntryPoint, TheForwarderAnswersZeroWithoutText) {
+    const ForwarderCase& forwarder = std::get<0>(GetParam());
+    EntityModule entity(std::get<1>(GetParam()).variant);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
+    char* text = reinterpret_cast<char*>(1);
+    EXPECT_EQ(forwarder.call(kSystem, &text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(entity.CallCount(), 1); // CreateSystem only
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, WithoutTheEntryPoint,
+    testing::Combine(testing::ValuesIn(kForwarders), testing::ValuesIn(kLackingModules)),
+    [](const testing::TestParamInfo<std::tuple<ForwarderCase, LackingModule>>& param) {
+        return std::string(std::get<0>(param.param).exportName) + "_" +
+               std::get<1>(param.param).name;
+    });
+
 TEST(BreakpointSizeIsRequired, SizeIsZeroedUnlessTheModuleSetsIt) {
     int size = 77;
     char* text = nullptr;
@@ -251,7 +268,8 @@ TEST(BreakpointSizeIsRequired, SizeIsZeroedUnlessTheModuleSetsIt) {
     EXPECT_EQ(size, 0);
 
     EntityModule entity("entity_full");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     size = 77;
     EXPECT_EQ(BreakpointSizeIsRequired(kSystem, &size, &text), 0);
     EXPECT_EQ(size, 0);
@@ -262,7 +280,8 @@ TEST(BreakpointSizeIsRequired, SizeIsZeroedUnlessTheModuleSetsIt) {
 
 TEST(ConvertCounterValue, ModuleResultWidensWithItsSign) {
     EntityModule entity("entity_full");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     entity.SetResult("ConvertCounterValue", -5);
     char* text = nullptr;
     EXPECT_EQ(ConvertCounterValue(kSystem, 1, nullptr, &text), -5LL);
@@ -270,7 +289,8 @@ TEST(ConvertCounterValue, ModuleResultWidensWithItsSign) {
 
 TEST(ReleaseRovik, OlderModulesGetTheCallWithoutTheRestartFlag) {
     EntityModule entity("entity_release_rovik_only");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     entity.SetResult("ReleaseRovik", 4);
     char* text = nullptr;
     EXPECT_EQ(ReleaseRovik(kSystem, 3, true, &text), 4);
@@ -282,7 +302,8 @@ TEST(ReleaseRovik, OlderModulesGetTheCallWithoutTheRestartFlag) {
 
 TEST(ReleaseRovik, ModuleWithNeitherEntryPointGivesZero) {
     EntityModule entity("entity_no_release_rovik");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     char* text = nullptr;
     EXPECT_EQ(ReleaseRovik(kSystem, 3, false, &text), 0);
     EXPECT_EQ(text, nullptr);
@@ -291,7 +312,8 @@ TEST(ReleaseRovik, ModuleWithNeitherEntryPointGivesZero) {
 
 TEST(HasPreciseBP, ExportNamedEntryPointIsNotEnough) {
     EntityModule entity("entity_legacy_precise_bp");
-    Create(entity);
+    CreatedSystem system(kSystem, entity.Path());
+    ASSERT_TRUE(system.Succeeded());
     entity.SetResult("HasPreciseBP", 1);
     entity.SetResult("IsPreciseBP", 1);
     char* text = nullptr;

@@ -3,6 +3,7 @@
 #include "allocation_counter.h"
 #include "damaged_module.h"
 #include "entity_module.h"
+#include "library_host.h"
 #include "long_directory.h"
 #include "process_footprint.h"
 #include "test_support.h"
@@ -15,27 +16,21 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 using rovikif_test::EntityModule;
+using rovikif_test::kNoCreateSystem;
+using rovikif_test::kUnavailable;
+using rovikif_test::LibraryErrorText;
+using rovikif_test::NativeFile;
 
 namespace {
 
 // Each test runs in a process of its own, so the library starts from its load-time state.
-
-const std::string kUnavailable =
-    "QOV could not be properly initialized.\nQOV functionality will not be available.";
-const std::string kNoCreateSystem = kUnavailable + "\nGetProcAddress() failed for CreateSystem.";
-
-// The address of the library's message text, as a failed release hands it out.
-char* LibraryErrorText() {
-    char* text = nullptr;
-    EXPECT_EQ(ReleaseSystem(-999999, &text), 1);
-    return text;
-}
 
 long long AsArgument(const void* pointer) {
     return static_cast<long long>(reinterpret_cast<std::intptr_t>(pointer));
@@ -51,6 +46,7 @@ using CreateFn = int (*)(int systemId, const std::string& modulePath, void* host
 struct CreationEntry {
     const char* name;
     CreateFn create;
+    bool takesANullPath;
 };
 
 std::ostream& operator<<(std::ostream& out, const CreationEntry& entry) {
@@ -62,12 +58,14 @@ const CreationEntry kCreationEntries[] = {
      [](int systemId, const std::string& modulePath, void* hostData1, void* hostData2,
         char** errorText) {
          return CreateSystem(systemId, modulePath, hostData1, hostData2, errorText);
-     }},
+     },
+     false},
     {"CreateSystemFromPath",
      [](int systemId, const std::string& modulePath, void* hostData1, void* hostData2,
         char** errorText) {
          return CreateSystemFromPath(systemId, modulePath.c_str(), hostData1, hostData2, errorText);
-     }},
+     },
+     true},
 };
 
 const CreationEntry& EntryOf(const CreationEntry& entry) {
@@ -125,60 +123,6 @@ TEST_P(Creation, PassesTheModuleItsArgumentsAndResult) {
     EXPECT_EQ(calls[0].errorTextOnEntry, nullptr);
     // A successful creation still leaves the unavailability message in place.
     EXPECT_EQ(LibraryErrorText(), kUnavailable);
-}
-
-TEST_P(Creation, EmptyPathLoadsNothing) {
-    char* text = nullptr;
-    EXPECT_EQ(Create(1, "", nullptr, nullptr, &text), 1);
-    ASSERT_EQ(text, LibraryErrorText());
-    EXPECT_EQ(std::string(text), kUnavailable);
-    EXPECT_EQ(std::strlen(text), 79u);
-}
-
-TEST(CreateSystemFromPath, NullPathAnswersAsAnEmptyOne) {
-    char* text = nullptr;
-    EXPECT_EQ(CreateSystemFromPath(1, nullptr, nullptr, nullptr, &text), 1);
-    ASSERT_EQ(text, LibraryErrorText());
-    EXPECT_EQ(std::string(text), kUnavailable);
-    EXPECT_EQ(ReleaseSystem(1, &text), 1);
-}
-
-TEST_P(Creation, ModuleThatCannotBeLoaded) {
-    rovikif_test::TempDirectory directory;
-    char* text = nullptr;
-    EXPECT_EQ(Create(1, directory.Join("missing.dll"), nullptr, nullptr, &text), 1);
-    EXPECT_EQ(text, LibraryErrorText());
-    EXPECT_EQ(std::string(text), kUnavailable);
-    EXPECT_EQ(ReleaseSystem(1, &text), 1);
-}
-
-TEST_P(Creation, ModuleWithoutCreateSystemIsUnloaded) {
-    EntityModule entity("entity_no_create");
-    char* text = nullptr;
-    EXPECT_EQ(Create(3, entity.Path(), nullptr, nullptr, &text), 1);
-    ASSERT_EQ(text, LibraryErrorText());
-    EXPECT_EQ(std::string(text), kNoCreateSystem);
-    EXPECT_EQ(std::strlen(text), 121u);
-    // Unloaded: the system is not created, so its release is refused.
-    EXPECT_EQ(ReleaseSystem(3, &text), 1);
-    EXPECT_EQ(entity.CallCount(), 0);
-
-    // The next creation starts the message afresh.
-    EntityModule full("entity_full");
-    EXPECT_EQ(Create(4, full.Path(), nullptr, nullptr, &text), 0);
-    EXPECT_EQ(LibraryErrorText(), kUnavailable);
-}
-
-TEST_P(Creation, ModuleErrorTextIsReplacedAndTheModuleUnloaded) {
-    EntityModule entity("entity_full");
-    entity.SetResult("CreateSystem", 7);
-    entity.SetErrorText("CreateSystem", "entity refuses");
-    char* text = nullptr;
-    EXPECT_EQ(Create(5, entity.Path(), nullptr, nullptr, &text), 7);
-    ASSERT_EQ(text, LibraryErrorText());
-    EXPECT_EQ(std::string(text), kUnavailable);
-    EXPECT_EQ(ReleaseSystem(5, &text), 1);
-    EXPECT_EQ(entity.CallCount(), 1);
 }
 
 TEST_P(Creation, SecondCreationReusesTheLoadedModule) {
@@ -274,49 +218,28 @@ TEST(Registry, EverySystemReachesItsOwnEntryWhateverWasCreatedOrReleased) {
         EXPECT_EQ(GetCurrentState(unknown, 0, &text), 0) << unknown;
 }
 
-// The module links the library, which exports a CreateSystem of its own (taking a path):
-// only the module's own exports count.
-TEST_P(Creation, ModuleLinkingTheLibraryWithoutCreateSystem) {
-    EntityModule entity("entity_linked_no_create");
-    char* text = nullptr;
-    EXPECT_EQ(Create(30, entity.Path(), nullptr, nullptr, &text), 1);
-    ASSERT_EQ(text, LibraryErrorText());
-    EXPECT_EQ(std::string(text), kNoCreateSystem);
-    EXPECT_EQ(ReleaseSystem(30, &text), 1);
-}
+// ---- creations that load no module -------------------------------------------------------
 
-TEST_P(Creation, UnreadableWorkingDirectoryIsALibraryFailure) {
-    rovikif_test::TempDirectory directory;
-    EntityModule entity("entity_full");
-    rovikif_test::LongWorkingDirectory deep(directory.Path());
-    if (!deep.Entered())
-        GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
-    char* text = nullptr;
-    EXPECT_EQ(Create(8, entity.Path(), nullptr, nullptr, &text), 1);
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::string(text), kUnavailable);
-    EXPECT_EQ(entity.CallCount(), 0);
-    EXPECT_EQ(ReleaseSystem(8, &text), 1);
-}
-
-// A module file that the loader refuses, made in a directory of its own.
+// A creation that loads no module: the path names no module file, or nothing at all, or the
+// library fails before it loads one. Each is answered as a module that cannot be loaded.
 struct UnloadableCase {
     const char* name;
     // Makes the fixture in the directory; returns the path a host would pass.
     std::function<std::string(const rovikif_test::TempDirectory&)> make;
+    // The test entity module the path names, held to show that it receives no call; or null.
+    const char* heldVariant = nullptr;
+    // The creation runs in a working directory of more than 259 characters.
+    bool deepWorkingDirectory = false;
+    // A null path in place of the one made (CreateSystemFromPath alone takes one).
+    bool nullPath = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const UnloadableCase& c) {
     return out << c.name;
 }
 
-// The file the loader opens for a host's "<name>.dll".
-std::string NativeFile(const std::string& path) {
-#ifdef _WIN32
-    return path;
-#else
-    return path.substr(0, path.size() - 4) + ".so";
-#endif
+std::string NoPath(const rovikif_test::TempDirectory&) {
+    return std::string();
 }
 
 const UnloadableCase kUnloadableCases[] = {
@@ -343,25 +266,95 @@ const UnloadableCase kUnloadableCases[] = {
      [](const rovikif_test::TempDirectory& directory) {
          return rovikif_test::CopyEntity("entity_needs_dependency", directory.Path(), "needs");
      }},
+    // Longer than a short string holds, so that a copy kept of it would be an allocation.
+    {"Missing",
+     [](const rovikif_test::TempDirectory& directory) {
+         return directory.Join("a-module-path-longer-than-a-short-string.dll");
+     }},
+    // No load is attempted.
+    {"EmptyPath", NoPath},
+    // Answered as an empty path.
+    {"NullPath", NoPath, nullptr, false, true},
+    // The working directory cannot be read: the library fails before it loads anything.
+    {"UnreadableWorkingDirectory",
+     [](const rovikif_test::TempDirectory&) { return rovikif_test::EntityPath("entity_full"); },
+     "entity_full", true},
 };
 
-class UnloadableModule : public testing::TestWithParam<UnloadableCase> {};
-
-TEST_P(UnloadableModule, IsAnsweredAsAModuleThatCannotBeLoaded) {
-    rovikif_test::TempDirectory directory;
-    const std::string path = GetParam().make(directory);
-    char* text = nullptr;
-    EXPECT_EQ(CreateSystem(25, path, nullptr, nullptr, &text), 1);
-    EXPECT_EQ(text, LibraryErrorText());
-    EXPECT_EQ(std::string(text), kUnavailable);
-    EXPECT_EQ(ResetSystem(25, &text), 1);
-    EXPECT_EQ(ReleaseSystem(25, &text), 1);
+// Every case through both creation exports, a null path through the one that takes it.
+std::vector<std::tuple<CreationEntry, UnloadableCase>> UnloadableCasesThroughTheExports() {
+    std::vector<std::tuple<CreationEntry, UnloadableCase>> cases;
+    for (const CreationEntry& entry : kCreationEntries) {
+        for (const UnloadableCase& c : kUnloadableCases) {
+            if (!c.nullPath || entry.takesANullPath)
+                cases.emplace_back(entry, c);
+        }
+    }
+    return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, UnloadableModule, testing::ValuesIn(kUnloadableCases),
-                         [](const testing::TestParamInfo<UnloadableCase>& param) {
-                             return std::string(param.param.name);
-                         });
+class UnloadableModule : public ThroughCreationExport<std::tuple<CreationEntry, UnloadableCase>> {
+  protected:
+    void SetUp() override {
+        path_ = Case().make(directory_);
+        if (Case().heldVariant != nullptr)
+            held_.emplace(Case().heldVariant);
+        if (Case().deepWorkingDirectory) {
+            deep_.emplace(directory_.Path());
+            if (!deep_->Entered())
+                GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
+        }
+    }
+
+    const UnloadableCase& Case() const { return std::get<1>(GetParam()); }
+
+    // One creation of the system from the case's path.
+    int Attempt(int systemId, char** text) const {
+        if (Case().nullPath)
+            return CreateSystemFromPath(systemId, nullptr, nullptr, nullptr, text);
+        return Create(systemId, path_, nullptr, nullptr, text);
+    }
+
+    const EntityModule* Held() const { return held_ ? &*held_ : nullptr; }
+
+  private:
+    rovikif_test::TempDirectory directory_;
+    std::string path_;
+    std::optional<EntityModule> held_;
+    std::optional<rovikif_test::LongWorkingDirectory> deep_;
+};
+
+TEST_P(UnloadableModule, IsAnsweredAsAModuleThatCannotBeLoaded) {
+    char* text = nullptr;
+    EXPECT_EQ(Attempt(25, &text), 1);
+    ASSERT_EQ(text, LibraryErrorText());
+    EXPECT_EQ(std::string(text), kUnavailable);
+    EXPECT_EQ(std::strlen(text), 79u);
+    // Not created: its forwarders and its release give the not-loaded answers.
+    EXPECT_EQ(ResetSystem(25, &text), 1);
+    EXPECT_EQ(ReleaseSystem(25, &text), 1);
+    if (Held() != nullptr) {
+        EXPECT_EQ(Held()->CallCount(), 0);
+    }
+}
+
+// No entry is left behind: after a first attempt has set up what a process keeps, a second
+// holds no memory.
+class UnloadableModuleMemory : public rovikif_test::CountingAllocations<UnloadableModule> {};
+
+TEST_P(UnloadableModuleMemory, HoldsNoMemoryAfterwards) {
+    ExpectTheSecondHoldsNothing([&](int run) {
+        char* text = nullptr;
+        EXPECT_EQ(Attempt(18 + run, &text), 1);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnloadableModule,
+                         testing::ValuesIn(UnloadableCasesThroughTheExports()),
+                         EntryAndCaseName<UnloadableCase>);
+INSTANTIATE_TEST_SUITE_P(Files, UnloadableModuleMemory,
+                         testing::ValuesIn(UnloadableCasesThroughTheExports()),
+                         EntryAndCaseName<UnloadableCase>);
 
 // ---- module files that would take the host down ------------------------------------------
 
@@ -418,36 +411,38 @@ const HarmfulCase kHarmfulCases[] = {
      }},
 };
 
-class HarmfulModuleFile : public testing::TestWithParam<HarmfulCase> {};
+class HarmfulModuleFile : public ThroughCreationExport<std::tuple<CreationEntry, HarmfulCase>> {};
 
 TEST_P(HarmfulModuleFile, IsAnsweredAsAModuleThatCannotBeLoaded) {
-    EntityModule other("entity_full");
-    other.SetResult("ResetSystem", 17);
-    char* text = nullptr;
-    ASSERT_EQ(CreateSystemFromPath(31, other.Path().c_str(), nullptr, nullptr, &text), 0);
+    const HarmfulCase& harmful = std::get<1>(GetParam());
+    EntityModule otherModule("entity_full");
+    otherModule.SetResult("ResetSystem", 17);
+    rovikif_test::CreatedSystem other(31, otherModule.Path());
+    ASSERT_TRUE(other.Succeeded());
 
     rovikif_test::TempDirectory directory;
-    const std::string path = GetParam().make(directory);
+    const std::string path = harmful.make(directory);
     if (path.empty())
         GTEST_SKIP() << "no such file on this target";
-    EXPECT_EQ(CreateSystemFromPath(25, path.c_str(), nullptr, nullptr, &text), 1);
+    char* text = nullptr;
+    EXPECT_EQ(Create(25, path, nullptr, nullptr, &text), 1);
     EXPECT_EQ(text, LibraryErrorText());
     EXPECT_EQ(std::string(text), kUnavailable);
     EXPECT_EQ(ResetSystem(25, &text), 1);
     EXPECT_EQ(ReleaseSystem(25, &text), 1);
     // A second instance of the library is freed at once.
-    if (std::string(GetParam().name) == "ACopyOfTheLibrary") {
+    if (std::string(harmful.name) == "ACopyOfTheLibrary") {
         EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
     }
 
     EXPECT_EQ(ResetSystem(31, &text), 17);
-    EXPECT_EQ(ReleaseSystem(31, &text), 31);
+    EXPECT_EQ(other.Release(), 31);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HarmfulModuleFile, testing::ValuesIn(kHarmfulCases),
-                         [](const testing::TestParamInfo<HarmfulCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, HarmfulModuleFile,
+                         testing::Combine(testing::ValuesIn(kCreationEntries),
+                                          testing::ValuesIn(kHarmfulCases)),
+                         EntryAndCaseName<HarmfulCase>);
 
 // What the loader never maps may be missing: the module loads and works.
 TEST(HarmfulModuleFile, CutInTheUnmappedTailStillLoads) {
@@ -489,8 +484,28 @@ INSTANTIATE_TEST_SUITE_P(Results, ReleaseResult,
                          testing::Values(ReleaseCase{0, 5}, ReleaseCase{3, 5}, ReleaseCase{-2, -2},
                                          ReleaseCase{-1, -1}));
 
-TEST(ReleaseSystem, ModuleWithoutReleaseSystemStaysCreated) {
-    EntityModule entity("entity_no_release");
+// A module without a ReleaseSystem of its own: the release answers 0 and leaves the system
+// created.
+struct NoReleaseCase {
+    const char* name;
+    const char* variant;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoReleaseCase& c) {
+    return out << c.name;
+}
+
+const NoReleaseCase kNoReleaseCases[] = {
+    {"ModuleWithout", "entity_no_release"},
+    // The module links the library, which exports a ReleaseSystem: were the library's own
+    // taken, it would call itself.
+    {"ModuleLinkingTheLibrary", "entity_linked_create_only"},
+};
+
+class WithoutReleaseSystem : public testing::TestWithParam<NoReleaseCase> {};
+
+TEST_P(WithoutReleaseSystem, TheSystemStaysCreated) {
+    EntityModule entity(GetParam().variant);
     char* text = reinterpret_cast<char*>(1);
     ASSERT_EQ(CreateSystem(9, entity.Path(), nullptr, nullptr, &text), 0);
     EXPECT_EQ(ReleaseSystem(9, &text), 0);
@@ -500,15 +515,10 @@ TEST(ReleaseSystem, ModuleWithoutReleaseSystemStaysCreated) {
     EXPECT_EQ(entity.CallCount(), 2);
 }
 
-// As above for ReleaseSystem: were the library's own taken, it would call itself.
-TEST(ReleaseSystem, ModuleLinkingTheLibraryWithoutReleaseSystem) {
-    EntityModule entity("entity_linked_create_only");
-    char* text = reinterpret_cast<char*>(1);
-    ASSERT_EQ(CreateSystem(31, entity.Path(), nullptr, nullptr, &text), 0);
-    EXPECT_EQ(ReleaseSystem(31, &text), 0);
-    EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(entity.CallCount(), 1);
-}
+INSTANTIATE_TEST_SUITE_P(Variants, WithoutReleaseSystem, testing::ValuesIn(kNoReleaseCases),
+                         [](const testing::TestParamInfo<NoReleaseCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(ReleaseSystem, ModuleTextOutlivesTheUnloadedModule) {
     char* text = nullptr;
@@ -604,34 +614,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ModuleThrows, testing::ValuesIn(kThrowCases),
                              return std::string(param.param.name);
                          });
 
-class CreationThrows : public ThroughCreationExport<std::tuple<CreationEntry, ThrowCase>> {};
-
-TEST_P(CreationThrows, AsAModuleThatCannotBeLoaded) {
-    const ThrowCase& thrown = std::get<1>(GetParam());
-    EntityModule entity("entity_full");
-    entity.SetThrow("CreateSystem", thrown.kind, thrown.message.c_str());
-    entity.Mark();
-    char* text = nullptr;
-    EXPECT_EQ(Create(14, entity.Path(), nullptr, nullptr, &text), 1);
-    EXPECT_EQ(text, LibraryErrorText());
-    EXPECT_EQ(std::string(text), kUnavailable);
-    // Not created: later calls do not reach the module.
-    EXPECT_EQ(ResetSystem(14, &text), 1);
-    EXPECT_EQ(ReleaseSystem(14, &text), 1);
-    EXPECT_EQ(entity.CallCount(), 1);
-
-    entity.Release();
-    EntityModule reloaded("entity_full");
-    EXPECT_FALSE(reloaded.IsMarked());
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, CreationThrows,
-                         testing::Combine(testing::ValuesIn(kCreationEntries),
-                                          testing::ValuesIn(kThrowCases)),
-                         EntryAndCaseName<ThrowCase>);
-
 // ---- what a failed creation leaves behind ------------------------------------------------
 
+// A creation whose module is loaded and fails: the module is freed, the system not created.
 struct CreationFailure {
     const char* name;
     const char* variant;
@@ -639,6 +624,8 @@ struct CreationFailure {
     std::function<void(const EntityModule&)> setUp;
     int result;
     std::string errorText;
+    std::size_t errorTextLength;
+    int calls; // the calls the module receives, creations included
 };
 
 std::ostream& operator<<(std::ostream& out, const CreationFailure& c) {
@@ -650,16 +637,27 @@ void StoresText(const EntityModule& entity) {
     entity.SetResult("CreateSystem", 7);
     entity.SetErrorText("CreateSystem", "entity refuses");
 }
-void Throws(const EntityModule& entity) {
-    entity.SetThrow("CreateSystem", kTestEntityThrowsStandard, "entity broke");
+// CreateSystem raises what the case of kThrowCases gives.
+std::function<void(const EntityModule&)> Throws(const ThrowCase& thrown) {
+    return [thrown](const EntityModule& entity) {
+        entity.SetThrow("CreateSystem", thrown.kind, thrown.message.c_str());
+    };
 }
 
 const CreationFailure kCreationFailures[] = {
-    {"NoCreateSystem", "entity_no_create", false, NoSetUp, 1, kNoCreateSystem},
-    {"ModuleErrorText", "entity_full", false, StoresText, 7, kUnavailable},
-    {"ModuleThrows", "entity_full", false, Throws, 1, kUnavailable},
-    {"SecondCreationErrorText", "entity_full", true, StoresText, 7, kUnavailable},
-    {"SecondCreationThrows", "entity_full", true, Throws, 1, kUnavailable},
+    {"NoCreateSystem", "entity_no_create", false, NoSetUp, 1, kNoCreateSystem, 121, 0},
+    // The module links the library, which exports a CreateSystem of its own (taking a
+    // path): only the module's own exports count.
+    {"LinkingTheLibraryNoCreateSystem", "entity_linked_no_create", false, NoSetUp, 1,
+     kNoCreateSystem, 121, 0},
+    {"ModuleErrorText", "entity_full", false, StoresText, 7, kUnavailable, 79, 1},
+    {"ModuleThrows", "entity_full", false, Throws(kThrowCases[0]), 1, kUnavailable, 79, 1},
+    {"ModuleThrowsNotStandard", "entity_full", false, Throws(kThrowCases[1]), 1, kUnavailable, 79,
+     1},
+    {"ModuleThrowsLongMessage", "entity_full", false, Throws(kThrowCases[2]), 1, kUnavailable, 79,
+     1},
+    {"SecondCreationErrorText", "entity_full", true, StoresText, 7, kUnavailable, 79, 2},
+    {"SecondCreationThrows", "entity_full", true, Throws(kThrowCases[0]), 1, kUnavailable, 79, 2},
 };
 
 class FailedCreation : public ThroughCreationExport<std::tuple<CreationEntry, CreationFailure>> {
@@ -677,88 +675,63 @@ TEST_P(FailedCreation, FreesTheModule) {
     failure.setUp(entity);
     entity.Mark();
     EXPECT_EQ(Create(16, entity.Path(), nullptr, nullptr, &text), failure.result);
-    EXPECT_EQ(text, LibraryErrorText());
+    ASSERT_EQ(text, LibraryErrorText());
     EXPECT_EQ(std::string(text), failure.errorText);
+    EXPECT_EQ(std::strlen(text), failure.errorTextLength);
+    // Not created: later calls do not reach the module, its release is refused.
     EXPECT_EQ(ResetSystem(16, &text), 1);
     EXPECT_EQ(ReleaseSystem(16, &text), 1);
+    EXPECT_EQ(entity.CallCount(), failure.calls);
 
     entity.Release();
     EntityModule reloaded(failure.variant);
     EXPECT_FALSE(reloaded.IsMarked());
+
+    // The next creation starts the message text afresh.
+    EntityModule full("entity_full");
+    rovikif_test::CreatedSystem next(4, full.Path());
+    EXPECT_TRUE(next.Succeeded());
+    EXPECT_EQ(LibraryErrorText(), kUnavailable);
 }
 
 // A failed creation leaves no entry behind: after one of the same kind has set up what a
 // process keeps (the trace set-up, the environment's results), another holds no memory.
-TEST_P(FailedCreation, HoldsNoMemoryAfterwards) {
-    if (!rovikif_test::kLibraryAllocationsCounted) {
-        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
-    }
+class FailedCreationMemory : public rovikif_test::CountingAllocations<FailedCreation> {};
+
+TEST_P(FailedCreationMemory, HoldsNoMemoryAfterwards) {
     const CreationFailure& failure = Failure();
     EntityModule entity(failure.variant);
-    char* text = nullptr;
-    for (int systemId : {17, 18}) {
-        const long long before = rovikif_test::LiveAllocations();
+    ExpectTheSecondHoldsNothing([&](int run) {
+        const int systemId = 16 + run;
+        entity.SetThrow("CreateSystem", kTestEntityNoThrow);
+        entity.SetErrorText("CreateSystem", nullptr);
+        entity.SetResult("CreateSystem", 0);
+        char* text = nullptr;
         if (failure.createdBefore) {
             ASSERT_EQ(Create(systemId, entity.Path(), nullptr, nullptr, &text), 0);
         }
         failure.setUp(entity);
         EXPECT_EQ(Create(systemId, entity.Path(), nullptr, nullptr, &text), failure.result);
-        if (systemId == 18) {
-            EXPECT_EQ(rovikif_test::LiveAllocations(), before);
-        }
-        entity.SetThrow("CreateSystem", kTestEntityNoThrow);
-        entity.SetErrorText("CreateSystem", nullptr);
-        entity.SetResult("CreateSystem", 0);
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FailedCreation,
                          testing::Combine(testing::ValuesIn(kCreationEntries),
                                           testing::ValuesIn(kCreationFailures)),
                          EntryAndCaseName<CreationFailure>);
+INSTANTIATE_TEST_SUITE_P(Paths, FailedCreationMemory,
+                         testing::Combine(testing::ValuesIn(kCreationEntries),
+                                          testing::ValuesIn(kCreationFailures)),
+                         EntryAndCaseName<CreationFailure>);
 
-class FailedCreationHoldsNoMemory : public ThroughCreationExport<CreationEntry> {};
-INSTANTIATE_TEST_SUITE_P(Exports, FailedCreationHoldsNoMemory, testing::ValuesIn(kCreationEntries),
-                         EntryName);
+// Asking for a system never created allocates nothing, once the trace control exists.
+class ReleaseOfAnUnknownSystem : public rovikif_test::CountingAllocations<> {};
 
-TEST_P(FailedCreationHoldsNoMemory, ModuleThatCannotBeLoaded) {
-    if (!rovikif_test::kLibraryAllocationsCounted) {
-        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
-    }
-    rovikif_test::TempDirectory directory;
-    const std::string missing = directory.Join("a-module-path-longer-than-a-short-string.dll");
-    char* text = nullptr;
-    ASSERT_EQ(Create(19, missing, nullptr, nullptr, &text), 1);
-    const long long before = rovikif_test::LiveAllocations();
-    EXPECT_EQ(Create(20, missing, nullptr, nullptr, &text), 1);
-    EXPECT_EQ(rovikif_test::LiveAllocations(), before);
-}
-
-TEST_P(FailedCreationHoldsNoMemory, LibraryFailure) {
-    if (!rovikif_test::kLibraryAllocationsCounted) {
-        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
-    }
-    rovikif_test::TempDirectory directory;
-    EntityModule entity("entity_full");
-    rovikif_test::LongWorkingDirectory deep(directory.Path());
-    if (!deep.Entered())
-        GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
-    char* text = nullptr;
-    ASSERT_EQ(Create(21, entity.Path(), nullptr, nullptr, &text), 1);
-    const long long before = rovikif_test::LiveAllocations();
-    EXPECT_EQ(Create(22, entity.Path(), nullptr, nullptr, &text), 1);
-    EXPECT_EQ(rovikif_test::LiveAllocations(), before);
-}
-
-TEST(ReleaseSystem, UnknownSystemAllocatesNothing) {
-    if (!rovikif_test::kLibraryAllocationsCounted) {
-        GTEST_SKIP() << "the DLL's allocations do not reach the host's operator new";
-    }
-    char* text = nullptr;
-    ASSERT_EQ(ReleaseSystem(24, &text), 1); // creates the trace control, once per process
-    const long long before = rovikif_test::AllocationCount();
-    EXPECT_EQ(ReleaseSystem(23, &text), 1);
-    EXPECT_EQ(rovikif_test::AllocationCount(), before);
+TEST_F(ReleaseOfAnUnknownSystem, AllocatesNothing) {
+    ExpectTheSecondAllocatesNothing([](int run) {
+        char* text = nullptr;
+        EXPECT_EQ(ReleaseSystem(22 + run, &text), 1);
+    });
 }
 
 } // namespace

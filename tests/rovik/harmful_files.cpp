@@ -13,21 +13,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: harmful_files DIRECTORY\n");
         return 2;
     }
-#ifdef _WIN32
-    const std::string extension = ".dll";
-#else
-    const std::string extension = ".so";
-#endif
     namespace fs = std::filesystem;
     const std::string directory = argv[1];
     fs::remove_all(directory);
     fs::create_directories(directory);
     const auto file = [&](const char* name) {
-        return directory + rovikif_test::Separator() + name + extension;
+        return rovikif_test::NativeFile(directory + rovikif_test::Separator() + name + ".dll");
     };
-    const std::string entity = rovikif_test::EntityPath("entity_full");
     const bool written = rovikif_test::WriteDamagedModule(
-        entity.substr(0, entity.size() - 4) + extension,
+        rovikif_test::NativeFile(rovikif_test::EntityPath("entity_full")),
         rovikif_test::Damage::kCutInsideTheLastSegment, file("cut_short"));
     fs::create_directory(file("directory"));
     rovikif_test::MakeFifo(file("fifo"));

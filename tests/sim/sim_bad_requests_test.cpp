@@ -284,9 +284,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SimBadRequest, ::testing::ValuesIn(kBadRequests)
                          });
 
 // A system the module never created cannot come through RovikIF (it answers those itself),
-// so these calls go to the module directly.
+// so these calls go to the module directly. The boolean questions answer false, the others
+// the no-system code; each with the no-system text.
 struct UnknownSystemCall {
     const char* name;
+    long long result;
     std::function<long long(const sim_test::SimModule&, char**)> call;
 };
 
@@ -298,122 +300,66 @@ template <typename Function> Function In(const sim_test::SimModule& sim, const c
     return sim.Entry<Function>(name);
 }
 
-#define PLAIN(name)                                                                                 \
-    UnknownSystemCall {                                                                             \
-#name,                                                                                      \
-            [](const sim_test::SimModule& sim, char** t)                                            \
-                 -> long long { return In<RovikEntity_##name##_fn>(sim, #name)(kNeverCreated, t); } \
-    }
+// The module's entry point of the name, of the type Function, called with the arguments
+// and the error text after them.
+template <typename Function, typename... Arguments>
+UnknownSystemCall Call(const char* name, long long result, Arguments... arguments) {
+    return {name, result, [name, arguments...](const sim_test::SimModule& sim, char** t) {
+                return static_cast<long long>(In<Function>(sim, name)(arguments..., t));
+            }};
+}
+
+int sizeRequired = 0;
+unsigned long long cycles = 0;
+RovikSimJob job = Break(0);
+
+// An entry point RovikIF looks up, and a control of the simulator.
+#define ENTRY(name, ...) Call<RovikEntity_##name##_fn>(#name, __VA_ARGS__)
+#define CONTROL(name, ...) Call<RovikSim_##name##_fn>("RovikSim_" #name, __VA_ARGS__)
+
+constexpr int kNoSystem = ROVIKSIM_E_NO_SYSTEM;
+constexpr int kFalse = 0;
 
 const UnknownSystemCall kUnknownSystemCalls[] = {
-    PLAIN(ReleaseSystem),
-    PLAIN(RovikPreRun),
-    PLAIN(CanAccessRegardlessOfExecution),
-    PLAIN(CanAccessWhileRunning),
-    PLAIN(DSPHaltRefresh),
-    PLAIN(DisableAllRovik),
-    PLAIN(EnableAllRovik),
-    PLAIN(GetStopCpuJobNumber),
-    PLAIN(ResetSystem),
-    PLAIN(UpdateMemoryMap),
-    {"BreakpointSizeIsRequired",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         int size = 0;
-         return In<RovikEntity_BreakpointSizeIsRequired_fn>(sim, "BreakpointSizeIsRequired")(
-             kNeverCreated, &size, t);
-     }},
-    {"DisableRovik",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_DisableRovik_fn>(sim, "DisableRovik")(kNeverCreated, nullptr, 0,
-                                                                     false, t);
-     }},
-    {"GetCurrentState",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_GetCurrentState_fn>(sim, "GetCurrentState")(kNeverCreated, 0, t);
-     }},
-    {"HasPreciseHWBP",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_HasPreciseHWBP_fn>(sim, "HasPreciseHWBP")(kNeverCreated, false, t);
-     }},
-    {"IsPreciseHWBP",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_IsPreciseHWBP_fn>(sim, "IsPreciseHWBP")(kNeverCreated, 0, t);
-     }},
-    {"ProgramRovik",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         RovikSimJob job = Break(0);
-         return In<RovikEntity_ProgramRovik_fn>(sim, "ProgramRovik")(&job, kNeverCreated, 0,
-                                                                     nullptr, t);
-     }},
-    {"ProgramRovikInDetectMode",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         RovikSimJob job = Break(0);
-         return In<RovikEntity_ProgramRovikInDetectMode_fn>(sim, "ProgramRovikInDetectMode")(
-             &job, kNeverCreated, 0, t);
-     }},
-    {"ProgramRovikInTestMode",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         RovikSimJob job = Break(0);
-         return In<RovikEntity_ProgramRovikInTestMode_fn>(sim, "ProgramRovikInTestMode")(
-             &job, kNeverCreated, 0, t);
-     }},
-    {"ReadCounterValue",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_ReadCounterValue_fn>(sim, "ReadCounterValue")(kNeverCreated, 0, 0,
-                                                                             &value, t);
-     }},
-    {"ReadTimerValue",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_ReadTimerValue_fn>(sim, "ReadTimerValue")(kNeverCreated, 0, 0,
-                                                                         &value, t);
-     }},
-    {"ReleaseRovikForRestart",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_ReleaseRovikForRestart_fn>(sim, "ReleaseRovikForRestart")(
-             kNeverCreated, ROVIKSIM_ALL_UNITS, true, t);
-     }},
-    {"ReleaseRovik",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_ReleaseRovik_fn>(sim, "ReleaseRovik")(kNeverCreated,
-                                                                     ROVIKSIM_ALL_UNITS, t);
-     }},
-    {"ReleaseEmuPin",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_ReleaseEmuPin_fn>(sim, "ReleaseEmuPin")(kNeverCreated, 0, t);
-     }},
-    {"ReserveEmuPin",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikEntity_ReserveEmuPin_fn>(sim, "ReserveEmuPin")(kNeverCreated, 0, nullptr,
-                                                                       t);
-     }},
-    {"RovikSim_Run",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikSim_Run_fn>(sim, "RovikSim_Run")(kNeverCreated, 10, t);
-     }},
-    {"RovikSim_Halt",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikSim_Halt_fn>(sim, "RovikSim_Halt")(kNeverCreated, t);
-     }},
-    {"RovikSim_Access",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         return In<RovikSim_Access_fn>(sim, "RovikSim_Access")(kNeverCreated, 0x8000,
-                                                               ROVIKSIM_ACCESS_READ, 0, t);
-     }},
-    {"RovikSim_Clock",
-     [](const sim_test::SimModule& sim, char** t) -> long long {
-         unsigned long long cycles = 0;
-         return In<RovikSim_Clock_fn>(sim, "RovikSim_Clock")(kNeverCreated, &cycles, t);
-     }},
+    ENTRY(ReleaseSystem, kNoSystem, kNeverCreated),
+    ENTRY(RovikPreRun, kNoSystem, kNeverCreated),
+    ENTRY(CanAccessRegardlessOfExecution, kFalse, kNeverCreated),
+    ENTRY(CanAccessWhileRunning, kFalse, kNeverCreated),
+    ENTRY(DSPHaltRefresh, kNoSystem, kNeverCreated),
+    ENTRY(DisableAllRovik, kNoSystem, kNeverCreated),
+    ENTRY(EnableAllRovik, kNoSystem, kNeverCreated),
+    ENTRY(GetStopCpuJobNumber, kNoSystem, kNeverCreated),
+    ENTRY(ResetSystem, kNoSystem, kNeverCreated),
+    ENTRY(UpdateMemoryMap, kNoSystem, kNeverCreated),
+    ENTRY(BreakpointSizeIsRequired, kNoSystem, kNeverCreated, &sizeRequired),
+    ENTRY(DisableRovik, kNoSystem, kNeverCreated, nullptr, 0, false),
+    ENTRY(GetCurrentState, kNoSystem, kNeverCreated, 0),
+    ENTRY(HasPreciseHWBP, kFalse, kNeverCreated, false),
+    ENTRY(IsPreciseHWBP, kFalse, kNeverCreated, 0),
+    ENTRY(ProgramRovik, kNoSystem, &job, kNeverCreated, 0, nullptr),
+    ENTRY(ProgramRovikInDetectMode, kNoSystem, &job, kNeverCreated, 0),
+    ENTRY(ProgramRovikInTestMode, kNoSystem, &job, kNeverCreated, 0),
+    ENTRY(ReadCounterValue, kNoSystem, kNeverCreated, 0, 0, &value),
+    ENTRY(ReadTimerValue, kNoSystem, kNeverCreated, 0, 0, &value),
+    ENTRY(ReleaseRovikForRestart, kNoSystem, kNeverCreated, ROVIKSIM_ALL_UNITS, true),
+    ENTRY(ReleaseRovik, kNoSystem, kNeverCreated, ROVIKSIM_ALL_UNITS),
+    ENTRY(ReleaseEmuPin, kNoSystem, kNeverCreated, 0),
+    ENTRY(ReserveEmuPin, kNoSystem, kNeverCreated, 0, nullptr),
+    CONTROL(Run, kNoSystem, kNeverCreated, 10ull),
+    CONTROL(Halt, kNoSystem, kNeverCreated),
+    CONTROL(Access, kNoSystem, kNeverCreated, 0x8000u, ROVIKSIM_ACCESS_READ, 0u),
+    CONTROL(Clock, kNoSystem, kNeverCreated, &cycles),
 };
+
+#undef ENTRY
+#undef CONTROL
 
 class SimUnknownSystem : public ::testing::TestWithParam<UnknownSystemCall> {};
 
 TEST_P(SimUnknownSystem, AnswersAFailureWithItsText) {
     sim_test::SimModule sim;
     char* text = nullptr;
-    const long long result = GetParam().call(sim, &text);
-    // The boolean questions answer false, the others the no-system code.
-    EXPECT_TRUE(result == ROVIKSIM_E_NO_SYSTEM || result == 0) << result;
+    EXPECT_EQ(GetParam().call(sim, &text), GetParam().result);
     ASSERT_NE(text, nullptr);
     EXPECT_NE(std::string(text).find("no such system"), std::string::npos) << text;
 }

@@ -19,7 +19,7 @@ class SimModule {
   public:
     SimModule() {
         const std::string path = SimulatorPath();
-        module_ = VEKO_KALM::platform::LoadModule(path.substr(0, path.size() - 4).c_str());
+        module_ = VEKO_KALM::platform::LoadModule(rovikif_test::LoaderName(path).c_str());
         if (module_ == nullptr)
             throw std::runtime_error("cannot load " + path);
     }

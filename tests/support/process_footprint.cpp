@@ -1,5 +1,7 @@
 #include "process_footprint.h"
 
+#include "test_support.h"
+
 #ifdef _WIN32
 #include <windows.h>
 // windows.h first.
@@ -44,11 +46,7 @@ bool ModuleIsLoaded(const std::string& hostPath) {
 }
 
 std::string NativeBuildPath(const std::string& path) {
-    std::string converted = path;
-    for (char& c : converted) {
-        if (c == '/')
-            c = '\\';
-    }
+    const std::string converted = Backslashed(path);
     return converted.size() > 1 && converted[1] == ':' ? converted : "Z:" + converted;
 }
 
@@ -92,8 +90,7 @@ int LoadedModuleCount() {
 }
 
 bool ModuleIsLoaded(const std::string& hostPath) {
-    const std::string file = hostPath.substr(0, hostPath.size() - 4) + ".so";
-    void* handle = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    void* handle = ::dlopen(NativeFile(hostPath).c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (handle == nullptr)
         return false;
     ::dlclose(handle);

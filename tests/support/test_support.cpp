@@ -36,11 +36,7 @@ namespace {
 // notation, on the drive through which Wine shows the host's file system.
 std::string Native(const std::string& path) {
 #ifdef _WIN32
-    std::string converted = path;
-    for (char& c : converted) {
-        if (c == '/')
-            c = '\\';
-    }
+    const std::string converted = Backslashed(path);
     return converted.size() > 1 && converted[1] == ':' ? converted : "Z:" + converted;
 #else
     return path;
@@ -57,6 +53,65 @@ char Separator() {
 #endif
 }
 
+std::string LoaderName(const std::string& hostPath) {
+    return hostPath.substr(0, hostPath.size() - 4);
+}
+
+std::string NativeFile(const std::string& hostPath) {
+#ifdef _WIN32
+    return hostPath;
+#else
+    return LoaderName(hostPath) + ".so";
+#endif
+}
+
+std::string Backslashed(std::string path) {
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
+std::string InNativeNotation(std::string path) {
+    for (char& c : path) {
+        if (c == '\\')
+            c = Separator();
+    }
+    return path;
+}
+
+std::string InTextMode(const std::string& text) {
+#ifdef _WIN32
+    std::string stored;
+    for (char c : text) {
+        if (c == '\n')
+            stored += '\r';
+        stored += c;
+    }
+    return stored;
+#else
+    return text;
+#endif
+}
+
+std::string FromTextMode(const std::string& contents) {
+#ifdef _WIN32
+    std::string text;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        if (!(contents[i] == '\r' && i + 1 < contents.size() && contents[i + 1] == '\n'))
+            text += contents[i];
+    }
+    return text;
+#else
+    return contents;
+#endif
+}
+
+std::string ReadTextFile(const std::string& path) {
+    return FromTextMode(ReadFile(path));
+}
+
 std::string EntityPath(const std::string& name) {
     return Native(std::string(ROVIKIF_TEST_ENTITY_DIR) + "/" + name + ".dll");
 }
@@ -68,11 +123,10 @@ std::string CopyEntity(const std::string& variant, const std::string& directory,
 #else
     const std::string extension = ".so";
 #endif
-    const std::string built = EntityPath(variant);
-    const std::string source = built.substr(0, built.size() - 4) + extension;
-    fs::copy_file(source, directory + Separator() + name + extension,
+    const std::string copy = directory + Separator() + name + ".dll";
+    fs::copy_file(NativeFile(EntityPath(variant)), NativeFile(copy),
                   fs::copy_options::overwrite_existing);
-    return directory + Separator() + name + ".dll";
+    return copy;
 }
 
 bool SetEnvironment(const std::string& name, const std::string& value) {

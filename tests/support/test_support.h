@@ -63,6 +63,29 @@ char Separator();
 // failure.
 bool SetEnvironment(const std::string& name, const std::string& value);
 
+// The name the loader is given for a module a host names "<name>.dll": the path without its
+// ".dll" (the platform layer adds the extension of its own system).
+std::string LoaderName(const std::string& hostPath);
+
+// The file the loader opens for a module a host names "<name>.dll": that file on Windows,
+// "<name>.so" on POSIX.
+std::string NativeFile(const std::string& hostPath);
+
+// The path with every slash turned into a backslash, as the library writes paths. On POSIX
+// the platform layer turns them back into slashes when it touches the disk.
+std::string Backslashed(std::string path);
+// The path with every backslash turned into the platform's separator, as a user of this
+// system reads a path.
+std::string InNativeNotation(std::string path);
+
+// What a text-mode stream stores for the text: each LF as CR LF on Windows, as it is
+// elsewhere.
+std::string InTextMode(const std::string& text);
+// What a text-mode stream reads back from the stored contents: each CR LF as LF on Windows.
+std::string FromTextMode(const std::string& contents);
+// Reads a file written through a text-mode stream, with its line ends as LF.
+std::string ReadTextFile(const std::string& path);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Writes a whole file, replacing it.

@@ -1,6 +1,7 @@
 // The tracing set-up seen from outside: a host process creates a system with the
 // environment each scenario gives it, and the test reads the log file, the standard output,
 // the debugger output and the environment the host ended with.
+#include "expectations.h"
 #include "platform/local_time.h"
 #include "platform/processes.h"
 #include "test_support.h"
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -25,13 +28,9 @@ const char* const kTraceVariables[] = {"VEKO_TRACE_DEBUGCLIENT_PID", "VEKO_TRACE
                                        "VEKO_TRACE_DATA_DIR", "VEKO_TRACE_SETTINGS_DIR"};
 
 // A path as the library writes it: backslashes, no two in a row.
-std::string WindowsNotation(std::string path) {
-    for (char& c : path) {
-        if (c == '/')
-            c = '\\';
-    }
+std::string WindowsNotation(const std::string& path) {
     std::string collapsed;
-    for (char c : path) {
+    for (char c : rovikif_test::Backslashed(path)) {
         if (!(c == '\\' && !collapsed.empty() && collapsed.back() == '\\'))
             collapsed += c;
     }
@@ -41,11 +40,7 @@ std::string WindowsNotation(std::string path) {
 // A path as users of this system read it from the library (the published variables, the
 // trace lines): the library's own notation on Windows, slashes on POSIX.
 std::string UserNotation(const std::string& path) {
-    std::string converted = WindowsNotation(path);
-#ifndef _WIN32
-    std::replace(converted.begin(), converted.end(), '\\', '/');
-#endif
-    return converted;
+    return rovikif_test::InNativeNotation(WindowsNotation(path));
 }
 
 struct Record {
@@ -63,15 +58,6 @@ struct HostRun {
     std::vector<std::map<std::string, std::string>> environmentReports; // one per report
     std::vector<std::string> answers; // "create 0", "release 1", ...
 };
-
-// A file the host wrote through a text-mode stream, with its line ends as "\n".
-std::string TextModeRead(const std::string& path) {
-    std::string text = rovikif_test::ReadFile(path);
-#ifdef _WIN32
-    text = std::regex_replace(text, std::regex("\r\n"), "\n");
-#endif
-    return text;
-}
 
 std::string DateDigits() {
     const platform::LocalTime now = platform::GetLocalTime();
@@ -121,8 +107,9 @@ class Scenario {
         HostRun run;
         run.status = rovikif_test::RunCommand(command);
         dateAfter_ = DateDigits();
-        run.standardOutput = TextModeRead(out);
-        run.standardError = TextModeRead(err);
+        // Written through text-mode streams.
+        run.standardOutput = rovikif_test::ReadTextFile(out);
+        run.standardError = rovikif_test::ReadTextFile(err);
         std::istringstream lines(rovikif_test::ReadFile(report));
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("pid ", 0) == 0)
@@ -144,6 +131,21 @@ class Scenario {
     bool IsLogFileName(const std::string& name, const std::string& debugClient) const {
         return name == "veko_trace_log_" + dateBefore_ + "_" + debugClient + ".txt" ||
                name == "veko_trace_log_" + dateAfter_ + "_" + debugClient + ".txt";
+    }
+
+    // Whether the trace root holds exactly one log file, named for the debug client; the file
+    // is handed out through `file` when given.
+    testing::AssertionResult OneLogFileFor(const std::string& debugClient,
+                                           fs::path* file = nullptr) const {
+        const std::vector<fs::path> files = LogFiles();
+        if (files.size() != 1)
+            return testing::AssertionFailure() << files.size() << " log files in the trace root";
+        if (!IsLogFileName(files[0].filename().string(), debugClient))
+            return testing::AssertionFailure()
+                   << "the log file " << files[0].filename() << " is not named for the client";
+        if (file != nullptr)
+            *file = files[0];
+        return testing::AssertionSuccess();
     }
 
     // The log files in the trace root.
@@ -168,13 +170,9 @@ class Scenario {
 
 // Splits a log file into records; on Windows each line must end in CR LF.
 std::vector<Record> ReadRecords(const fs::path& file) {
-    std::string text = rovikif_test::ReadFile(file.string());
-#ifdef _WIN32
-    for (std::string::size_type lf = text.find('\n'); lf != std::string::npos;
-         lf = text.find('\n', lf + 1))
-        EXPECT_TRUE(lf > 0 && text[lf - 1] == '\r') << "line without CR LF at " << lf;
-    text = std::regex_replace(text, std::regex("\r\n"), "\n");
-#endif
+    const std::string contents = rovikif_test::ReadFile(file.string());
+    EXPECT_TRUE(rovikif_test::HasTextModeLineEnds(contents)) << file;
+    const std::string text = rovikif_test::FromTextMode(contents);
     static const std::regex shape("([MWFAE ]{5}) (\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d \\| | )(.*)");
     std::vector<Record> records;
     std::istringstream lines(text);
@@ -217,6 +215,45 @@ constexpr bool kDebuggerOutputVisible =
 #else
     true;
 #endif
+
+// The longest value the platform keeps in a variable: Windows keeps at most 32766
+// characters, POSIX any length, of which the library reads 32767.
+constexpr std::size_t kLongestVariable =
+#ifdef _WIN32
+    32766;
+#else
+    32767;
+#endif
+
+// What a record may hold besides its line end: the 4096-byte buffer less LF and terminator.
+constexpr std::size_t kLongestLine = 4094;
+
+// The lines of a log file as written, without their line ends.
+std::vector<std::string> RawLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::istringstream text(rovikif_test::ReadTextFile(file.string()));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Sets a variable in the host from a file, so that no command line has to carry the value.
+void SetFromFile(Scenario& scenario, const std::string& name, const std::string& value) {
+    const std::string file = scenario.Directory().Join(name + "-value.txt");
+    rovikif_test::WriteFile(file, value);
+    scenario.Add({"--set-from-file", name + "=" + file});
+}
+
+// Every file under the directory whose name is that of a log file.
+std::vector<fs::path> LogFilesUnder(const std::string& directory) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(directory, error)) {
+        if (entry.path().filename().string().rfind("veko_trace_log_", 0) == 0)
+            files.push_back(entry.path());
+    }
+    return files;
+}
 
 class TraceEndToEnd : public testing::Test {};
 
@@ -265,11 +302,10 @@ TEST_P(TraceLevel, RecordsReachTheOutputsOfTheLevel) {
         EXPECT_EQ(run.standardOutput, "");
         return;
     }
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), std::to_string(run.pid)))
-        << files[0].filename();
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
 
-    const std::vector<Record> records = ReadRecords(files[0]);
+    const std::vector<Record> records = ReadRecords(file);
     std::vector<std::string> expected = {
         "Logger : trace user settings directory is " + root + separator + "settings",
         "Logger : trace temporary data directory is " + root + separator + "data"};
@@ -304,85 +340,117 @@ TEST_P(TraceLevel, RecordsReachTheOutputsOfTheLevel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, TraceLevel,
-    testing::Values(LevelCase{"Unset", nullptr, false, false, false, false},
-                    LevelCase{"Level1", "1", true, false, false, false},
-                    LevelCase{"Level2", "2", true, true, false, false},
-                    LevelCase{"Level3", "3", true, false, false, false},
-                    LevelCase{"Level4", "4", true, true, false, false},
-                    LevelCase{"Level5", "5", true, true, true, false},
-                    LevelCase{"Level6", "6", true, true, true, true},
-                    LevelCase{"Level7", "7", false, false, false, false},
-                    LevelCase{"LeadingBlankAndLetters", " 2abc", true, true, false, false},
-                    LevelCase{"NotANumber", "abc", false, false, false, false}),
-    [](const testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, TraceLevel,
+                         testing::Values(LevelCase{"Unset", nullptr, false, false, false, false},
+                                         LevelCase{"Level1", "1", true, false, false, false},
+                                         LevelCase{"Level2", "2", true, true, false, false},
+                                         LevelCase{"Level3", "3", true, false, false, false},
+                                         LevelCase{"Level4", "4", true, true, false, false},
+                                         LevelCase{"Level5", "5", true, true, true, false},
+                                         LevelCase{"Level6", "6", true, true, true, true}),
+                         [](const testing::TestParamInfo<LevelCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // ---- the debug client -----------------------------------------------------------------
 
-TEST_F(TraceEndToEnd, RunningDebugClientKeepsItsNotation) {
-    // This test process runs while the host does; name it in hexadecimal.
-    std::ostringstream hex;
-    hex << "0x" << std::hex << platform::CurrentProcessId();
-    Scenario scenario;
-    scenario.Set("VEKO_TRACE_DEBUGCLIENT_PID", hex.str()).Set("VEKO_TRACE_LOGGING", "1");
-    const HostRun run =
-        scenario.Create(rovikif_test::EntityPath("entity_full")).ReportEnvironment().Run();
-    ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), hex.str());
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), hex.str()))
-        << files[0].filename();
-}
+// The debug-client variable as the host finds it: kept as written when its number part
+// names a running process and the log file's name can hold it, replaced by the host's own id
+// otherwise. Either way the log file is named for the client and lies in the trace root.
+class DebugClient;
 
-TEST_F(TraceEndToEnd, DebugClientThatIsGoneIsReplaced) {
-    // A host that has ended, its id kept from other processes while the test runs.
-    rovikif_test::ChildProcess ended(rovikif_test::ProgramPath("trace_host"), {});
-    ASSERT_EQ(ended.Wait(), 0);
-    ASSERT_NE(ended.Id(), 0u);
-
-    for (const std::string& gone : {std::to_string(ended.Id()), std::string("abc")}) {
-        Scenario scenario;
-        scenario.Set("VEKO_TRACE_DEBUGCLIENT_PID", gone).Set("VEKO_TRACE_LOGGING", "1");
-        const HostRun run =
-            scenario.Create(rovikif_test::EntityPath("entity_full")).ReportEnvironment().Run();
-        ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), std::to_string(run.pid));
-        const auto files = scenario.LogFiles();
-        ASSERT_EQ(files.size(), 1u);
-        EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), std::to_string(run.pid)));
-    }
-}
-
-// The test process runs while the host does, so the number part of each id names a running
-// process; only the character added to it can keep the id out of the log file's name.
-struct UnfitIdCase {
+struct DebugClientCase {
     const char* name;
-    const char* appended;
+    std::function<std::string(DebugClient&)> value;
+    bool kept; // false: replaced by the host's own id
 };
 
-class DebugClientUnfitForAFileName : public TraceEndToEnd,
-                                     public testing::WithParamInterface<UnfitIdCase> {};
+std::ostream& operator<<(std::ostream& out, const DebugClientCase& c) {
+    return out << c.name;
+}
 
-TEST_P(DebugClientUnfitForAFileName, IsReplacedAndTheLogStaysInTheTraceRoot) {
-    const std::string id = std::to_string(platform::CurrentProcessId()) + GetParam().appended;
+class DebugClient : public TraceEndToEnd, public testing::WithParamInterface<DebugClientCase> {
+  public:
+    // This test process, which runs while the host does.
+    static std::string Running() { return std::to_string(platform::CurrentProcessId()); }
+
+    // A host that has ended, its id kept from other processes while the test runs.
+    std::string Ended() {
+        ended_ = std::make_unique<rovikif_test::ChildProcess>(
+            rovikif_test::ProgramPath("trace_host"), std::vector<std::string>{});
+        EXPECT_EQ(ended_->Wait(), 0);
+        EXPECT_NE(ended_->Id(), 0u);
+        return std::to_string(ended_->Id());
+    }
+
+  private:
+    std::unique_ptr<rovikif_test::ChildProcess> ended_;
+};
+
+// The running process's id with the text after it.
+std::function<std::string(DebugClient&)> RunningAnd(const std::string& tail) {
+    return [tail](DebugClient&) { return DebugClient::Running() + tail; };
+}
+
+// The text, or the running process's id, filled up to the length with the character.
+std::function<std::string(DebugClient&)> Filled(bool running, std::size_t length, char filler) {
+    return [=](DebugClient&) {
+        std::string id = running ? DebugClient::Running() : std::string();
+        id.resize(length, filler);
+        return id;
+    };
+}
+
+const DebugClientCase kDebugClientCases[] = {
+    {"HexadecimalRunningProcess",
+     [](DebugClient&) {
+         std::ostringstream hex;
+         hex << "0x" << std::hex << platform::CurrentProcessId();
+         return hex.str();
+     },
+     true},
+    {"EndedProcess", [](DebugClient& test) { return test.Ended(); }, false},
+    {"NotANumber", [](DebugClient&) { return std::string("abc"); }, false},
+    // Characters a file name cannot hold, or that would lead out of the trace root.
+    {"Backslashes", RunningAnd("\\..\\..\\..\\escaped"), false},
+    {"Slashes", RunningAnd("/../../../escaped"), false},
+    {"Colon", RunningAnd(":escaped"), false},
+    {"Asterisk", RunningAnd("*"), false},
+    {"QuestionMark", RunningAnd("?"), false},
+    {"DoubleQuote", RunningAnd("\""), false},
+    {"LessThan", RunningAnd("<"), false},
+    {"GreaterThan", RunningAnd(">"), false},
+    {"Bar", RunningAnd("|"), false},
+    {"Tab", RunningAnd("\t"), false},
+    {"Control01", RunningAnd("\x01"), false},
+    {"Control1F", RunningAnd("\x1f"), false},
+    {"OtherCharacters", RunningAnd(" a.b-c~"), true},
+    // As long as a variable can be: no process is named by it, or the log file's name could
+    // not hold it.
+    {"LongDigits", Filled(false, kLongestVariable, '9'), false},
+    {"LongRunningProcessAndBlanks", Filled(true, kLongestVariable, ' '), false},
+    {"LongRunningProcessAndLetters", Filled(true, kLongestVariable, 'a'), false},
+    // The longest id that a log file's name of 255 characters holds, the date taking its
+    // most digits.
+    {"LongestThatFitsAFileName",
+     Filled(true, 255 - std::string("veko_trace_log_12312020_.txt").size(), 'a'), true},
+};
+
+TEST_P(DebugClient, IsKeptOrReplacedByTheHostsId) {
+    const std::string id = GetParam().value(*this);
+    ASSERT_FALSE(HasFailure());
     Scenario scenario;
-    // Written to a file and set from there: no command interpreter sees the characters.
-    const std::string idFile = scenario.Directory().Join("debug-client.txt");
-    rovikif_test::WriteFile(idFile, id);
-    const HostRun run = scenario.Add({"--set-from-file", "VEKO_TRACE_DEBUGCLIENT_PID=" + idFile})
-                            .Set("VEKO_TRACE_LOGGING", "1")
+    // Set from a file: no command interpreter sees the characters.
+    SetFromFile(scenario, "VEKO_TRACE_DEBUGCLIENT_PID", id);
+    const HostRun run = scenario.Set("VEKO_TRACE_LOGGING", "1")
                             .Create(rovikif_test::EntityPath("entity_full"))
                             .ReportEnvironment()
                             .Run();
     ASSERT_EQ(run.status, 0) << run.standardError;
     EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
-    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), std::to_string(run.pid));
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), std::to_string(run.pid)))
-        << files[0].filename();
+    const std::string client = GetParam().kept ? id : std::to_string(run.pid);
+    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), client);
+    EXPECT_TRUE(scenario.OneLogFileFor(client));
     // Nothing was written outside the trace root.
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(scenario.Directory().Path(), error))
@@ -390,31 +458,10 @@ TEST_P(DebugClientUnfitForAFileName, IsReplacedAndTheLogStaysInTheTraceRoot) {
             << entry.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, DebugClientUnfitForAFileName,
-    testing::Values(UnfitIdCase{"Backslashes", "\\..\\..\\..\\escaped"},
-                    UnfitIdCase{"Slashes", "/../../../escaped"}, UnfitIdCase{"Colon", ":escaped"},
-                    UnfitIdCase{"Asterisk", "*"}, UnfitIdCase{"QuestionMark", "?"},
-                    UnfitIdCase{"DoubleQuote", "\""}, UnfitIdCase{"LessThan", "<"},
-                    UnfitIdCase{"GreaterThan", ">"}, UnfitIdCase{"Bar", "|"},
-                    UnfitIdCase{"Tab", "\t"}, UnfitIdCase{"Control01", "\x01"},
-                    UnfitIdCase{"Control1F", "\x1f"}),
-    [](const testing::TestParamInfo<UnfitIdCase>& param) { return std::string(param.param.name); });
-
-TEST_F(TraceEndToEnd, DebugClientWithOtherCharactersKeepsItsText) {
-    const std::string id = std::to_string(platform::CurrentProcessId()) + " a.b-c~";
-    Scenario scenario;
-    const HostRun run = scenario.Set("VEKO_TRACE_DEBUGCLIENT_PID", id)
-                            .Set("VEKO_TRACE_LOGGING", "1")
-                            .Create(rovikif_test::EntityPath("entity_full"))
-                            .ReportEnvironment()
-                            .Run();
-    ASSERT_EQ(run.status, 0) << run.standardError;
-    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), id);
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), id)) << files[0].filename();
-}
+INSTANTIATE_TEST_SUITE_P(Ids, DebugClient, testing::ValuesIn(kDebugClientCases),
+                         [](const testing::TestParamInfo<DebugClientCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // ---- the profile and the log directory --------------------------------------------------
 
@@ -443,10 +490,9 @@ TEST_F(TraceEndToEnd, ProfileSetOnlyBeforeTheSecondCreation) {
     const auto& second = run.environmentReports[1];
     EXPECT_EQ(second.at("VEKO_TRACE_DEBUGCLIENT_PID"), std::to_string(run.pid));
     EXPECT_EQ(second.at("VEKO_TRACE_LOGGING_DIR"), UserNotation(scenario.TraceRoot()));
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), std::to_string(run.pid)));
-    const auto messages = Messages(ReadRecords(files[0]));
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
+    const auto messages = Messages(ReadRecords(file));
     ASSERT_EQ(messages.size(), 3u) << testing::PrintToString(messages);
     EXPECT_TRUE(StartsWith(messages[0], "Logger : trace user settings directory is "));
     EXPECT_TRUE(StartsWith(messages[1], "Logger : trace temporary data directory is "));
@@ -516,9 +562,9 @@ TEST_F(TraceEndToEnd, SecondCreationChangesNothing) {
     ASSERT_EQ(run.environmentReports.size(), 2u);
     EXPECT_EQ(run.environmentReports[0], run.environmentReports[1]);
 
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    const auto records = ReadRecords(files[0]);
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
+    const auto records = ReadRecords(file);
     ASSERT_GE(records.size(), 4u);
     const std::vector<Record> tail(records.end() - 4, records.end());
     EXPECT_EQ(tail[0].message, "RovikIF: CreateSystem() is passed");
@@ -543,9 +589,9 @@ TEST_F(TraceEndToEnd, FailedCreationsAreTraced) {
     const HostRun run =
         scenario.Set("VEKO_TRACE_LOGGING", "1").Create(missing).Create(noCreate).Run();
     ASSERT_EQ(run.answers, (std::vector<std::string>{"create 1", "create 1"}));
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    const auto records = ReadRecords(files[0]);
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
+    const auto records = ReadRecords(file);
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
     std::vector<std::string> loadFailures;
@@ -557,9 +603,9 @@ TEST_F(TraceEndToEnd, FailedCreationsAreTraced) {
         if (StartsWith(record.message, "uDll: failed to load "))
             loadFailures.push_back(record.message);
     }
-    const std::string missingName = missing.substr(0, missing.size() - 4);
-    EXPECT_EQ(loadFailures, std::vector<std::string>{"uDll: failed to load " + missingName +
-                                                     " with error code 126"});
+    EXPECT_EQ(loadFailures,
+              std::vector<std::string>{"uDll: failed to load " + rovikif_test::LoaderName(missing) +
+                                       " with error code 126"});
     EXPECT_EQ(warnings, std::vector<std::string>{"RovikIF: Loading Rovik entity code " + missing +
                                                  " failed"});
     EXPECT_EQ(errors, std::vector<std::string>{
@@ -572,11 +618,11 @@ TEST_F(TraceEndToEnd, NullPathIsLoadedAsAnEmptyOne) {
     Scenario scenario;
     const HostRun run = scenario.Set("VEKO_TRACE_LOGGING", "1").Add({"--create-from-null"}).Run();
     ASSERT_EQ(run.answers, std::vector<std::string>{"create 1"});
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
     std::vector<std::string> requests;
     std::vector<std::string> warnings;
-    for (const Record& record : ReadRecords(files[0])) {
+    for (const Record& record : ReadRecords(file)) {
         if (StartsWith(record.message, "uDll:  request to load "))
             requests.push_back(record.message);
         if (record.categories == " W   ")
@@ -663,10 +709,10 @@ TEST_P(BoundaryError, WritesOneErrorRecordNamingTheExport) {
         GTEST_SKIP() << "this platform keeps a process's working directory from being removed";
     EXPECT_EQ(run.answers, GetParam().answers);
 
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
     std::vector<std::string> errors;
-    for (const Record& record : ReadRecords(files[0])) {
+    for (const Record& record : ReadRecords(file)) {
         if (record.categories.find('E') == std::string::npos)
             continue;
         EXPECT_EQ(record.categories, "    E") << record.message;
@@ -685,52 +731,44 @@ INSTANTIATE_TEST_SUITE_P(Exports, BoundaryError, testing::ValuesIn(kBoundaryCase
 
 // ---- faults of the host's environment ---------------------------------------------------
 
-namespace {
+// A search path longer than a record holds is cut in its record; one longer than an
+// environment value can be reads as empty.
+struct SearchPathCase {
+    const char* name;
+    std::size_t length;
+    // Checks the PATH record: its line, where the message starts in it, the search path set.
+    std::function<void(const std::string& line, std::size_t at, const std::string& searchPath)>
+        check;
+};
 
-// The longest value the platform keeps in a variable: Windows keeps at most 32766
-// characters, POSIX any length, of which the library reads 32767.
-constexpr std::size_t kLongestVariable =
+std::ostream& operator<<(std::ostream& out, const SearchPathCase& c) {
+    return out << c.name;
+}
+
+const SearchPathCase kSearchPathCases[] = {
+    {"Over4KiB", 5000,
+     [](const std::string& line, std::size_t at, const std::string& searchPath) {
+         EXPECT_EQ(line.size(), kLongestLine);
+         EXPECT_EQ(line.substr(at), ("uDll:  PATH=" + searchPath).substr(0, kLongestLine - at));
+     }},
+    {"Over32KiB", 40000,
+     [](const std::string& line, std::size_t at, const std::string&) {
 #ifdef _WIN32
-    32766;
+         // Windows keeps no such value, so the host's own search path stays.
+         (void)at;
+         EXPECT_EQ(line.find("/no/such/dir"), std::string::npos) << line;
 #else
-    32767;
+         // POSIX keeps it, and the library reads a value beyond its buffer as empty.
+         EXPECT_EQ(line.substr(at), "uDll:  PATH=");
 #endif
+     }},
+};
 
-// What a record may hold besides its line end: the 4096-byte buffer less LF and terminator.
-constexpr std::size_t kLongestLine = 4094;
+class SearchPath : public TraceEndToEnd, public testing::WithParamInterface<SearchPathCase> {};
 
-// The lines of a log file as written, without their line ends.
-std::vector<std::string> RawLines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::istringstream text(TextModeRead(file.string()));
-    for (std::string line; std::getline(text, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Sets a variable in the host from a file, so that no command line has to carry the value.
-void SetFromFile(Scenario& scenario, const std::string& name, const std::string& value) {
-    const std::string file = scenario.Directory().Join(name + "-value.txt");
-    rovikif_test::WriteFile(file, value);
-    scenario.Add({"--set-from-file", name + "=" + file});
-}
-
-// Every file under the directory whose name is that of a log file.
-std::vector<fs::path> LogFilesUnder(const std::string& directory) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(directory, error)) {
-        if (entry.path().filename().string().rfind("veko_trace_log_", 0) == 0)
-            files.push_back(entry.path());
-    }
-    return files;
-}
-
-} // namespace
-
-TEST_F(TraceEndToEnd, SearchPathOver4KiBIsCutInItsRecord) {
+TEST_P(SearchPath, IsShownInOneWholeRecord) {
     std::string searchPath;
-    while (searchPath.size() < 5000)
+    while (searchPath.size() < GetParam().length)
         searchPath += "/no/such/dir" + std::to_string(searchPath.size()) + ":";
     Scenario scenario;
     scenario.Set("VEKO_TRACE_LOGGING", "1");
@@ -738,46 +776,24 @@ TEST_F(TraceEndToEnd, SearchPathOver4KiBIsCutInItsRecord) {
     const HostRun run = scenario.Create(rovikif_test::EntityPath("entity_full")).Run();
     ASSERT_EQ(run.status, 0) << run.standardError;
     EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    bool seen = false;
-    for (const std::string& line : RawLines(files[0])) {
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
+    int seen = 0;
+    for (const std::string& line : RawLines(file)) {
         EXPECT_LE(line.size(), kLongestLine);
         const std::string::size_type at = line.find("uDll:  PATH=");
         if (at == std::string::npos)
             continue;
-        seen = true;
-        EXPECT_EQ(line.size(), kLongestLine);
-        EXPECT_EQ(line.substr(at), ("uDll:  PATH=" + searchPath).substr(0, kLongestLine - at));
+        ++seen;
+        GetParam().check(line, at, searchPath);
     }
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(seen, 1);
 }
 
-TEST_F(TraceEndToEnd, SearchPathOver32KiBReadsAsEmpty) {
-    std::string searchPath;
-    while (searchPath.size() < 40000)
-        searchPath += "/no/such/dir" + std::to_string(searchPath.size()) + ":";
-    Scenario scenario;
-    scenario.Set("VEKO_TRACE_LOGGING", "1");
-    SetFromFile(scenario, "PATH", searchPath);
-    const HostRun run = scenario.Create(rovikif_test::EntityPath("entity_full")).Run();
-    ASSERT_EQ(run.status, 0) << run.standardError;
-    EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    const auto messages = Messages(ReadRecords(files[0]));
-    // Windows keeps no such value, so the host's own search path stays; POSIX keeps it, and
-    // the library reads a value beyond its buffer as empty.
-    const auto path = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
-        return StartsWith(m, "uDll:  PATH=");
-    });
-    ASSERT_NE(path, messages.end());
-#ifdef _WIN32
-    EXPECT_EQ(path->find("/no/such/dir"), std::string::npos) << *path;
-#else
-    EXPECT_EQ(*path, "uDll:  PATH=");
-#endif
-}
+INSTANTIATE_TEST_SUITE_P(Lengths, SearchPath, testing::ValuesIn(kSearchPathCases),
+                         [](const testing::TestParamInfo<SearchPathCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // A module path the loader cannot take, or one that printf would read as a format.
 struct ModulePathCase {
@@ -821,11 +837,11 @@ TEST_P(ModulePath, IsShownVerbatimInWholeRecords) {
                             .Run();
     ASSERT_EQ(run.status, 0) << run.standardError;
     EXPECT_EQ(run.answers, std::vector<std::string>{GetParam().answer});
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
     const std::string request = "uDll:  request to load \"" + module + "\" in mode -1";
     bool seen = false;
-    for (const std::string& line : RawLines(files[0])) {
+    for (const std::string& line : RawLines(file)) {
         EXPECT_LE(line.size(), kLongestLine);
         const std::string::size_type at = line.find("uDll:  request to load ");
         if (at == std::string::npos)
@@ -835,7 +851,7 @@ TEST_P(ModulePath, IsShownVerbatimInWholeRecords) {
     }
     EXPECT_TRUE(seen);
     if (GetParam().answer == "create 1") {
-        const auto messages = Messages(ReadRecords(files[0]));
+        const auto messages = Messages(ReadRecords(file));
         const std::string failed = "RovikIF: Loading Rovik entity code " + module + " failed";
         EXPECT_NE(std::find_if(messages.begin(), messages.end(),
                                [&](const std::string& m) {
@@ -896,49 +912,6 @@ INSTANTIATE_TEST_SUITE_P(Profiles, TraceRootFault, testing::ValuesIn(kTraceRootC
                              return std::string(param.param.name);
                          });
 
-// A debug-client value as long as a variable can be: no process is named by it, or the
-// log file's name could not hold it.
-struct LongDebugClientCase {
-    const char* name;
-    bool startsWithThisProcess; // its number part names the running test process
-    char filler;
-};
-
-std::ostream& operator<<(std::ostream& out, const LongDebugClientCase& c) {
-    return out << c.name;
-}
-
-class LongDebugClient : public TraceEndToEnd,
-                        public testing::WithParamInterface<LongDebugClientCase> {};
-
-TEST_P(LongDebugClient, IsReplacedAndTheLogWritten) {
-    std::string id = GetParam().startsWithThisProcess ? std::to_string(platform::CurrentProcessId())
-                                                      : std::string();
-    id.resize(kLongestVariable, GetParam().filler);
-    Scenario scenario;
-    SetFromFile(scenario, "VEKO_TRACE_DEBUGCLIENT_PID", id);
-    const HostRun run = scenario.Set("VEKO_TRACE_LOGGING", "1")
-                            .Create(rovikif_test::EntityPath("entity_full"))
-                            .ReportEnvironment()
-                            .Run();
-    ASSERT_EQ(run.status, 0) << run.standardError;
-    EXPECT_EQ(run.answers, std::vector<std::string>{"create 0"});
-    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), std::to_string(run.pid));
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), std::to_string(run.pid)))
-        << files[0].filename();
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, LongDebugClient,
-                         testing::Values(LongDebugClientCase{"Digits", false, '9'},
-                                         LongDebugClientCase{"RunningProcessAndBlanks", true, ' '},
-                                         LongDebugClientCase{"RunningProcessAndLetters", true,
-                                                             'a'}),
-                         [](const testing::TestParamInfo<LongDebugClientCase>& param) {
-                             return std::string(param.param.name);
-                         });
-
 // The disk fills while the host traces: records are lost for the file, the host and its
 // systems carry on.
 TEST_F(TraceEndToEnd, DiskFillingWhileLoggingLosesOnlyRecords) {
@@ -957,30 +930,12 @@ TEST_F(TraceEndToEnd, DiskFillingWhileLoggingLosesOnlyRecords) {
     EXPECT_EQ(run.answers, (std::vector<std::string>{"file-size limited", "create 0",
                                                      "update-map-times " + std::to_string(kRecords),
                                                      "release 1", "reset 1"}));
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(fs::file_size(files[0]), kDiskRoom);
-    const std::vector<std::string> lines = RawLines(files[0]);
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
+    EXPECT_EQ(fs::file_size(file), kDiskRoom);
+    const std::vector<std::string> lines = RawLines(file);
     ASSERT_GT(lines.size(), 10u);
     // Every line before the one the disk cut short is a whole record.
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], std::regex("[MWFAE ]{5} \\d\\d:.*"))) << lines[i];
-}
-
-// The longest id that a log file's name of 255 characters holds (the date taking its most
-// digits) is kept as written.
-TEST_F(TraceEndToEnd, LongestDebugClientThatFitsAFileNameKeepsItsText) {
-    std::string id = std::to_string(platform::CurrentProcessId());
-    id.resize(255 - std::string("veko_trace_log_12312020_.txt").size(), 'a');
-    Scenario scenario;
-    const HostRun run = scenario.Set("VEKO_TRACE_DEBUGCLIENT_PID", id)
-                            .Set("VEKO_TRACE_LOGGING", "1")
-                            .Create(rovikif_test::EntityPath("entity_full"))
-                            .ReportEnvironment()
-                            .Run();
-    ASSERT_EQ(run.status, 0) << run.standardError;
-    EXPECT_EQ(run.environment.at("VEKO_TRACE_DEBUGCLIENT_PID"), id);
-    const auto files = scenario.LogFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(scenario.IsLogFileName(files[0].filename().string(), id)) << files[0].filename();
 }

@@ -1,6 +1,7 @@
 #include "Environment.h"
 
 #include "concurrent_reads.h"
+#include "expectations.h"
 #include "long_directory.h"
 #include "platform/environment.h"
 #include "platform/processes.h"
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+using rovikif_test::Raises;
 using VEKO_KALM::GetCurrentPid;
 using VEKO_KALM::GetWorkingDirectory;
 using VEKO_KALM::IsProcessRunning;
@@ -111,20 +113,12 @@ TEST(EnvironmentVariables, NullArgumentsRaiseNameFirst) {
     };
     WriteEnvironmentVariable("ROVIKIF_ENV_NULL", "kept");
     for (const Case& c : cases) {
-        try {
-            WriteEnvironmentVariable(c.name, c.value);
-            ADD_FAILURE() << "no error raised for " << c.message;
-        } catch (const source_utilities_error& error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_TRUE(Raises<source_utilities_error>(
+            [&] { WriteEnvironmentVariable(c.name, c.value); }, c.message));
     }
     EXPECT_STREQ(ReadEnvironmentVariable("ROVIKIF_ENV_NULL"), "kept");
-    try {
-        ReadEnvironmentVariable(nullptr);
-        FAIL() << "no error raised";
-    } catch (const source_utilities_error& error) {
-        EXPECT_STREQ(error.what(), "failed set an environment variable name to null");
-    }
+    EXPECT_TRUE(Raises<source_utilities_error>([] { ReadEnvironmentVariable(nullptr); },
+                                               "failed set an environment variable name to null"));
 }
 
 // ---- working directory -----------------------------------------------------------------
@@ -146,12 +140,8 @@ TEST(WorkingDirectory, PathBeyond259CharactersRaises) {
     if (!deep.Entered())
         GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
     std::string output = "unchanged";
-    try {
-        GetWorkingDirectory(output);
-        FAIL() << "no error raised";
-    } catch (const source_utilities_error& error) {
-        EXPECT_STREQ(error.what(), "failed to get current working directory");
-    }
+    EXPECT_TRUE(Raises<source_utilities_error>([&] { GetWorkingDirectory(output); },
+                                               "failed to get current working directory"));
     EXPECT_EQ(output, "unchanged");
 }
 

@@ -1,5 +1,7 @@
 #include "NumberText.h"
 
+#include "expectations.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+using rovikif_test::Raises;
 using VEKO_KALM::AppendNumber;
 using VEKO_KALM::ParseNumber;
 using VEKO_KALM::source_utilities_error;
@@ -58,18 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"0xFFFFFFFFFFFFFFFFF", kMax}));
 
 TEST(ParseNumber, RaisesForNullAndEmptyText) {
-    try {
-        ParseNumber(nullptr);
-        FAIL() << "no error raised";
-    } catch (const uString::error& error) {
-        EXPECT_STREQ(error.what(), "unable to convert null string to numeric");
-    }
-    try {
-        ParseNumber("");
-        FAIL() << "no error raised";
-    } catch (const uString::error& error) {
-        EXPECT_STREQ(error.what(), "unable to convert empty string to numeric");
-    }
+    EXPECT_TRUE(Raises<uString::error>([] { ParseNumber(nullptr); },
+                                       "unable to convert null string to numeric"));
+    EXPECT_TRUE(Raises<uString::error>([] { ParseNumber(""); },
+                                       "unable to convert empty string to numeric"));
 }
 
 TEST(ParseNumber, ReadsDigitsIntoCharacterTypesAsNumbers) {

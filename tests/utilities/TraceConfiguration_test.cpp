@@ -2,6 +2,7 @@
 
 #include "Environment.h"
 #include "TraceControl.h"
+#include "expectations.h"
 #include "platform/environment.h"
 #include "scripted_disk_space.h"
 #include "source_utilities_error.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <regex>
@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+// ConfigureTrace builds and reports paths with backslashes.
+using rovikif_test::Backslashed;
 using rovikif_test::FileExists;
 using rovikif_test::kQueriedDirectoryVariable;
 using rovikif_test::kQueriedNull;
@@ -43,13 +45,6 @@ constexpr const char* kLevelVariable = "ROVIKIF_TEST_LEVEL";
 constexpr const char* kDirectoryVariable = "ROVIKIF_TEST_LOG_DIR";
 constexpr const char* kFileName = "trace.txt";
 
-// A path with backslashes, as ConfigureTrace builds and reports paths. On POSIX the
-// platform layer maps them back to slashes when it touches the disk.
-std::string Backslashed(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 // Sets the variable, or removes it for a null value.
 void SetVariable(const char* name, const char* value) {
     if (value == nullptr)
@@ -61,17 +56,14 @@ void SetVariable(const char* name, const char* value) {
 // The log file's records without their line ends: the file is written in text mode, so
 // each one ends in CR LF on Windows and in LF elsewhere.
 std::vector<std::string> Records(const std::string& contents) {
-#ifdef _WIN32
-    const std::string end = "\r\n";
-#else
-    const std::string end = "\n";
-#endif
+    EXPECT_TRUE(rovikif_test::HasTextModeLineEnds(contents));
+    const std::string text = rovikif_test::FromTextMode(contents);
     std::vector<std::string> records;
     std::size_t start = 0;
-    for (std::size_t found; (found = contents.find(end, start)) != std::string::npos;
-         start = found + end.size())
-        records.push_back(contents.substr(start, found - start));
-    EXPECT_EQ(start, contents.size()) << "text after the last line end: " << contents;
+    for (std::size_t found; (found = text.find('\n', start)) != std::string::npos;
+         start = found + 1)
+        records.push_back(text.substr(start, found - start));
+    EXPECT_EQ(start, text.size()) << "text after the last line end: " << contents;
     return records;
 }
 

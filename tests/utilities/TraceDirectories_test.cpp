@@ -1,15 +1,17 @@
 #include "TraceDirectories.h"
 
 #include "Environment.h"
+#include "expectations.h"
 #include "platform/environment.h"
 #include "source_utilities_error.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 using VEKO_KALM::AppendPathComponent;
 using VEKO_KALM::CreateDirectoryPath;
@@ -22,15 +24,10 @@ using VEKO_KALM::source_utilities_error;
 using VEKO_KALM::WriteEnvironmentVariable;
 
 namespace fs = std::filesystem;
+// A temp directory's path with backslashes, as these operations take it.
+using rovikif_test::Backslashed;
 
 namespace {
-
-// A temp directory's path with backslashes, as these operations take it. On POSIX the
-// platform layer maps the backslashes back to slashes.
-std::string Backslashed(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 // ---- path operations -------------------------------------------------------------------
 
@@ -107,30 +104,39 @@ INSTANTIATE_TEST_SUITE_P(Profiles, TraceRoot,
                                          RootCase{"\\\\srv\\home\\u",
                                                   "\\srv\\home\\u\\.VEKO-trace"}));
 
-void ExpectNoProfileError(std::string& output) {
-    try {
-        GetTraceDataDirectory(output);
-        FAIL() << "no error raised";
-    } catch (const source_utilities_error& error) {
-        EXPECT_STREQ(error.what(), "failed to read environment variable \"USERPROFILE\"");
+// No profile to put the trace root under: every trace directory raises, the output kept.
+struct MissingProfileCase {
+    const char* name;
+    const char* value; // null: unset
+};
+
+std::ostream& operator<<(std::ostream& out, const MissingProfileCase& c) {
+    return out << c.name;
+}
+
+class MissingProfile : public testing::TestWithParam<MissingProfileCase> {};
+
+TEST_P(MissingProfile, Raises) {
+    if (GetParam().value != nullptr) {
+        ASSERT_NE(WriteEnvironmentVariable("USERPROFILE", GetParam().value), 0);
+    } else {
+        // POSIX stands in HOME for a missing profile, so both go.
+        VEKO_KALM::platform::RemoveEnvironmentValue("USERPROFILE");
+        VEKO_KALM::platform::RemoveEnvironmentValue("HOME");
     }
-}
-
-TEST(TraceRoot, EmptyProfileRaises) {
-    ASSERT_NE(WriteEnvironmentVariable("USERPROFILE", ""), 0);
     std::string output = "unchanged";
-    ExpectNoProfileError(output);
+    EXPECT_TRUE(rovikif_test::Raises<source_utilities_error>(
+        [&] { GetTraceDataDirectory(output); },
+        "failed to read environment variable \"USERPROFILE\""));
     EXPECT_EQ(output, "unchanged");
 }
 
-TEST(TraceRoot, UnsetProfileRaises) {
-    // POSIX stands in HOME for a missing profile, so both go.
-    VEKO_KALM::platform::RemoveEnvironmentValue("USERPROFILE");
-    VEKO_KALM::platform::RemoveEnvironmentValue("HOME");
-    std::string output = "unchanged";
-    ExpectNoProfileError(output);
-    EXPECT_EQ(output, "unchanged");
-}
+INSTANTIATE_TEST_SUITE_P(Profiles, MissingProfile,
+                         testing::Values(MissingProfileCase{"Empty", ""},
+                                         MissingProfileCase{"Unset", nullptr}),
+                         [](const testing::TestParamInfo<MissingProfileCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // ---- trace directories -----------------------------------------------------------------
 
@@ -188,55 +194,76 @@ TEST(TraceDirectory, RootPathCreatesNothing) {
 
 // ---- directory creation ----------------------------------------------------------------
 
-class CreateDirectories : public testing::Test {
+// CreateDirectoryPath on a path below a fresh directory, relative parts in backslash
+// notation: what is there before, the answer, what is there after, and the answer of a
+// second call.
+struct CreateCase {
+    const char* name;
+    const char* existingDirectory; // made before the call, or null
+    const char* existingFile;      // made before the call, or null
+    const char* path;
+    int result;
+    std::vector<std::string> madeDirectories;
+    const char* absent; // what must not exist afterwards, or null
+    int againResult;    // the same call once more
+};
+
+std::ostream& operator<<(std::ostream& out, const CreateCase& c) {
+    return out << c.name;
+}
+
+class CreateDirectories : public testing::TestWithParam<CreateCase> {
   protected:
     // The path below the temp directory, in backslash notation.
     std::string Below(const std::string& relative) const {
         return Backslashed(base_.Path()) + "\\" + relative;
     }
-    bool IsDirectory(const std::string& relative) const {
-        return fs::is_directory(base_.Path() + rovikif_test::Separator() + relative);
+    // The relative path, in backslash notation, on the disk.
+    std::string OnDisk(const std::string& relative) const {
+        return base_.Join(rovikif_test::InNativeNotation(relative));
     }
 
     rovikif_test::TempDirectory base_;
 };
 
-TEST_F(CreateDirectories, CreatesEveryMissingLevelAndReportsTheLast) {
-    const std::string path = Below("a\\b\\c");
-    EXPECT_EQ(CreateDirectoryPath(path.c_str()), 0);
+TEST_P(CreateDirectories, CreatesEachMissingLevelAndReportsTheLast) {
+    const CreateCase& c = GetParam();
+    if (c.existingDirectory != nullptr) {
+        ASSERT_TRUE(fs::create_directory(OnDisk(c.existingDirectory)));
+    }
+    if (c.existingFile != nullptr)
+        rovikif_test::WriteFile(OnDisk(c.existingFile), "x");
+    const std::string path = Below(c.path);
+    EXPECT_EQ(CreateDirectoryPath(path.c_str()), c.result);
     // Each level exists, so each was made after its parent.
-    EXPECT_TRUE(IsDirectory("a"));
-    EXPECT_TRUE(IsDirectory(std::string("a") + rovikif_test::Separator() + "b"));
-    EXPECT_TRUE(IsDirectory(std::string("a") + rovikif_test::Separator() + "b" +
-                            rovikif_test::Separator() + "c"));
-    // Everything exists now: the last attempt fails.
-    EXPECT_EQ(CreateDirectoryPath(path.c_str()), -1);
+    for (const std::string& made : c.madeDirectories)
+        EXPECT_TRUE(fs::is_directory(OnDisk(made))) << made;
+    if (c.absent != nullptr) {
+        EXPECT_FALSE(fs::exists(OnDisk(c.absent))) << c.absent;
+    }
+    EXPECT_EQ(CreateDirectoryPath(path.c_str()), c.againResult);
 }
 
-TEST_F(CreateDirectories, CreatesOnlyTheMissingLevelBelowAnExistingOne) {
-    ASSERT_TRUE(fs::create_directory(base_.Path() + rovikif_test::Separator() + "a"));
-    EXPECT_EQ(CreateDirectoryPath(Below("a\\b").c_str()), 0);
-    EXPECT_TRUE(IsDirectory(std::string("a") + rovikif_test::Separator() + "b"));
-}
-
-TEST_F(CreateDirectories, TrailingBackslashAddsNoLevel) {
-    EXPECT_EQ(CreateDirectoryPath(Below("a\\b\\").c_str()), 0);
-    EXPECT_TRUE(IsDirectory(std::string("a") + rovikif_test::Separator() + "b"));
-    EXPECT_EQ(CreateDirectoryPath(Below("a\\b\\").c_str()), -1);
-}
-
-TEST_F(CreateDirectories, DoubledBackslashDoesNotStopTheWalk) {
-    // The empty level between the two backslashes fails as an existing directory; the walk
-    // goes on and makes b.
-    EXPECT_EQ(CreateDirectoryPath(Below("a\\\\b").c_str()), 0);
-    EXPECT_TRUE(IsDirectory(std::string("a") + rovikif_test::Separator() + "b"));
-}
-
-TEST_F(CreateDirectories, LevelBlockedByAFileFails) {
-    rovikif_test::WriteFile(base_.Join("file"), "x");
-    EXPECT_EQ(CreateDirectoryPath(Below("file\\sub").c_str()), -1);
-    EXPECT_FALSE(fs::exists(base_.Join("file") + rovikif_test::Separator() + "sub"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CreateDirectories,
+    testing::Values(
+        // Once everything exists, the last attempt fails.
+        CreateCase{"EveryLevelMissing",
+                   nullptr,
+                   nullptr,
+                   "a\\b\\c",
+                   0,
+                   {"a", "a\\b", "a\\b\\c"},
+                   nullptr,
+                   -1},
+        CreateCase{"BelowAnExistingLevel", "a", nullptr, "a\\b", 0, {"a\\b"}, nullptr, -1},
+        // A trailing backslash adds no level.
+        CreateCase{"TrailingBackslash", nullptr, nullptr, "a\\b\\", 0, {"a\\b"}, nullptr, -1},
+        // The empty level between two backslashes fails as an existing directory; the walk
+        // goes on and makes b.
+        CreateCase{"DoubledBackslash", nullptr, nullptr, "a\\\\b", 0, {"a\\b"}, nullptr, -1},
+        CreateCase{"LevelBlockedByAFile", nullptr, "file", "file\\sub", -1, {}, "file\\sub", -1}),
+    [](const testing::TestParamInfo<CreateCase>& param) { return std::string(param.param.name); });
 
 TEST(CreateDirectoryPath, NullAndEmptyPathsAttemptNothing) {
     EXPECT_EQ(CreateDirectoryPath(nullptr), -1);

@@ -1,5 +1,6 @@
 #include "uDll.h"
 
+#include "expectations.h"
 #include "long_directory.h"
 #include "platform/files.h"
 #include "platform/modules.h"
@@ -9,18 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 
 using VEKO_KALM::FormatErrorCode;
 using VEKO_KALM::uDll;
 namespace platform = VEKO_KALM::platform;
+// The module's name as the loader is given it: the host's path without ".dll".
+using rovikif_test::LoaderName;
 
 namespace {
-
-// The module's name as the loader is given it: the host's path without ".dll".
-std::string WithoutExtension(const std::string& path) {
-    return path.substr(0, path.size() - 4);
-}
 
 // Has the held module record a call, so that its instance differs from a fresh one.
 void RecordACall(uDll& module) {
@@ -38,7 +39,7 @@ int CallsRecordedBy(uDll& module) {
 // The calls that the module at the path has recorded, as a load now finds them: 0 when the
 // module had been freed, since the load then maps a fresh instance.
 int CallsSeenByANewLoad(const std::string& path) {
-    platform::ModuleHandle module = platform::LoadModule(WithoutExtension(path).c_str());
+    platform::ModuleHandle module = platform::LoadModule(LoaderName(path).c_str());
     if (module == nullptr)
         return -1;
     auto state =
@@ -117,7 +118,7 @@ TEST(uDllLoad, ModuleInADirectoryNamedLikeAModuleLoads) {
     const std::string path = rovikif_test::CopyEntity("entity_full", tools, "m");
     uDll module(nullptr, -1);
     EXPECT_TRUE(module.FindAndLoad(path.c_str(), -1)) << module.GetErrorText();
-    EXPECT_EQ(module.GetModuleName(), WithoutExtension(path));
+    EXPECT_EQ(module.GetModuleName(), LoaderName(path));
 }
 
 TEST(uDllLoad, NullPathChangesNothing) {
@@ -141,11 +142,11 @@ TEST(uDllLoad, RealModuleLoadsOnceWhateverComesNext) {
     const std::string path = rovikif_test::EntityPath("entity_full");
     ASSERT_TRUE(module.FindAndLoad(path.c_str(), -1)) << module.GetErrorText();
     EXPECT_TRUE(module.IsLoaded());
-    EXPECT_EQ(module.GetModuleName(), path.substr(0, path.size() - 4));
+    EXPECT_EQ(module.GetModuleName(), LoaderName(path));
     EXPECT_EQ(module.GetLoadMode(), 0);
 
     EXPECT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_no_create").c_str(), 9));
-    EXPECT_EQ(module.GetModuleName(), path.substr(0, path.size() - 4));
+    EXPECT_EQ(module.GetModuleName(), LoaderName(path));
     EXPECT_EQ(module.GetLoadMode(), 0);
     EXPECT_NE(module.GetFunction("CreateSystem"), nullptr);
 }
@@ -175,67 +176,85 @@ TEST(uDllLoad, MissingEntryPointTellsTheErrorCode) {
     EXPECT_EQ(module.GetErrorText(), "");
 }
 
-TEST(uDllLoad, UnloadTwiceAndLoadAgain) {
-    uDll module(nullptr, -1);
-    const std::string path = rovikif_test::EntityPath("entity_full");
-    ASSERT_TRUE(module.FindAndLoad(path.c_str(), -1));
-    RecordACall(module);
-    EXPECT_TRUE(module.Unload());
-    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
-    EXPECT_FALSE(module.Unload());
-    EXPECT_FALSE(module.IsLoaded());
-    EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
-    EXPECT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), -1));
-}
-
-TEST(uDllLoad, DestructionFreesTheModule) {
-    const std::string path = rovikif_test::EntityPath("entity_full");
-    {
-        uDll module(nullptr, -1);
-        ASSERT_TRUE(module.FindAndLoad(path.c_str(), -1));
-        RecordACall(module);
-    }
-    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
-}
-
-// ---- loading while a module is held ------------------------------------------------------
+// ---- freeing the held module ----------------------------------------------------------
 //
-// Load replaces the held module, freeing it only once the new one is loaded.
+// The module is loaded and records a call, so that its instance differs from a fresh one;
+// then each case lets go of it in its own way, and a new load finds a fresh instance. Load
+// replaces the held module, freeing it only once the new one is loaded.
 
-TEST(uDllReload, AnotherModuleReplacesTheHeldOne) {
-    const std::string first = rovikif_test::EntityPath("entity_full");
-    uDll module(nullptr, -1);
-    ASSERT_TRUE(module.Load(WithoutExtension(first).c_str(), -1));
-    RecordACall(module);
-    ASSERT_TRUE(
-        module.Load(WithoutExtension(rovikif_test::EntityPath("entity_no_create")).c_str(), -1));
-    EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
-    EXPECT_EQ(CallsSeenByANewLoad(first), 0) << "the module held before was not freed";
+struct FreeingCase {
+    const char* name;
+    bool byFindAndLoad; // loaded by FindAndLoad with the host's path; else Load with the name
+    // Lets go of the module (destroying the object counts), with the checks of its own.
+    std::function<void(std::optional<uDll>& module)> free;
+    // Checks on the object after the module was freed; may be empty.
+    std::function<void(uDll& module)> afterwards;
+};
+
+std::ostream& operator<<(std::ostream& out, const FreeingCase& c) {
+    return out << c.name;
 }
 
-TEST(uDllReload, TheHeldModuleLoadedAgainKeepsItsStateAndIsFreedOnce) {
+const FreeingCase kFreeingCases[] = {
+    {"UnloadTwiceAndLoadAgain", true,
+     [](std::optional<uDll>& module) { EXPECT_TRUE(module->Unload()); },
+     [](uDll& module) {
+         EXPECT_FALSE(module.Unload());
+         EXPECT_FALSE(module.IsLoaded());
+         EXPECT_EQ(module.GetFunction("CreateSystem"), nullptr);
+         EXPECT_TRUE(module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), -1));
+     }},
+    {"Destruction", true, [](std::optional<uDll>& module) { module.reset(); }, {}},
+    {"AnotherModuleReplacesTheHeldOne",
+     false,
+     [](std::optional<uDll>& module) {
+         ASSERT_TRUE(
+             module->Load(LoaderName(rovikif_test::EntityPath("entity_no_create")).c_str(), -1));
+         EXPECT_EQ(module->GetFunction("CreateSystem"), nullptr);
+     },
+     {}},
+    {"TheHeldModuleLoadedAgainKeepsItsStateAndIsFreedOnce",
+     false,
+     [](std::optional<uDll>& module) {
+         ASSERT_TRUE(module->Load(LoaderName(rovikif_test::EntityPath("entity_full")).c_str(), -1));
+         EXPECT_EQ(CallsRecordedBy(*module), 1);
+         EXPECT_TRUE(module->Unload());
+     },
+     {}},
+    {"FailedLoadKeepsTheHeldModule",
+     false,
+     [](std::optional<uDll>& module) {
+         EXPECT_FALSE(module->Load("rovikif_missing_m", -1));
+         EXPECT_EQ(module->GetErrorText(), "failed to load rovikif_missing_m with error code 126");
+         EXPECT_TRUE(module->IsLoaded());
+         EXPECT_EQ(CallsRecordedBy(*module), 1);
+         EXPECT_TRUE(module->Unload());
+     },
+     {}},
+};
+
+class ModuleFreed : public testing::TestWithParam<FreeingCase> {};
+
+TEST_P(ModuleFreed, ANewLoadFindsAFreshInstance) {
     const std::string path = rovikif_test::EntityPath("entity_full");
-    uDll module(nullptr, -1);
-    ASSERT_TRUE(module.Load(WithoutExtension(path).c_str(), -1));
-    RecordACall(module);
-    ASSERT_TRUE(module.Load(WithoutExtension(path).c_str(), -1));
-    EXPECT_EQ(CallsRecordedBy(module), 1);
-    EXPECT_TRUE(module.Unload());
+    std::optional<uDll> module(std::in_place, nullptr, -1);
+    if (GetParam().byFindAndLoad) {
+        ASSERT_TRUE(module->FindAndLoad(path.c_str(), -1));
+    } else {
+        ASSERT_TRUE(module->Load(LoaderName(path).c_str(), -1));
+    }
+    RecordACall(*module);
+    GetParam().free(module);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
+    if (GetParam().afterwards && module)
+        GetParam().afterwards(*module);
 }
 
-TEST(uDllReload, FailedLoadKeepsTheHeldModule) {
-    const std::string path = rovikif_test::EntityPath("entity_full");
-    uDll module(nullptr, -1);
-    ASSERT_TRUE(module.Load(WithoutExtension(path).c_str(), -1));
-    RecordACall(module);
-    EXPECT_FALSE(module.Load("rovikif_missing_m", -1));
-    EXPECT_EQ(module.GetErrorText(), "failed to load rovikif_missing_m with error code 126");
-    EXPECT_TRUE(module.IsLoaded());
-    EXPECT_EQ(CallsRecordedBy(module), 1);
-    EXPECT_TRUE(module.Unload());
-    EXPECT_EQ(CallsSeenByANewLoad(path), 0) << "the module was not freed";
-}
+INSTANTIATE_TEST_SUITE_P(Ways, ModuleFreed, testing::ValuesIn(kFreeingCases),
+                         [](const testing::TestParamInfo<FreeingCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(uDllLoad, UnreadableWorkingDirectoryRaisesAndChangesNothing) {
     rovikif_test::TempDirectory directory;
@@ -243,12 +262,9 @@ TEST(uDllLoad, UnreadableWorkingDirectoryRaisesAndChangesNothing) {
     rovikif_test::LongWorkingDirectory deep(directory.Path());
     if (!deep.Entered())
         GTEST_SKIP() << "this platform refuses a working directory beyond 259 characters";
-    try {
-        module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), 8);
-        FAIL() << "no error raised";
-    } catch (const VEKO_KALM::source_utilities_error& error) {
-        EXPECT_STREQ(error.what(), "failed to get current working directory");
-    }
+    EXPECT_TRUE(rovikif_test::Raises<VEKO_KALM::source_utilities_error>(
+        [&] { module.FindAndLoad(rovikif_test::EntityPath("entity_full").c_str(), 8); },
+        "failed to get current working directory"));
     EXPECT_FALSE(module.IsLoaded());
     EXPECT_EQ(module.GetModuleName(), "before");
     EXPECT_EQ(module.GetLoadMode(), 3);

@@ -1,9 +1,10 @@
 #include "uLogger.h"
 
 #include "TraceControl.h"
+#include "platform/environment.h"
 #include "platform/files.h"
+#include "scripted_local_time.h"
 #include "test_support.h"
-#include "uTime.h"
 
 #include <gtest/gtest.h>
 
@@ -17,48 +18,15 @@
 #include <vector>
 
 using rovikif_test::FileExists;
+// The log file is written in text mode: on Windows each LF is stored as CR LF.
+using rovikif_test::InTextMode;
 using rovikif_test::ReadFile;
 using rovikif_test::TempDirectory;
 using VEKO_KALM::TraceMessage;
 using VEKO_KALM::uLogger;
-using VEKO_KALM::uTime;
+namespace platform = VEKO_KALM::platform;
 
 namespace {
-
-// The log file is written in text mode: on Windows each LF is stored as CR LF.
-std::string InFile(const std::string& text) {
-#ifdef _WIN32
-    std::string stored;
-    for (char c : text) {
-        if (c == '\n')
-            stored += '\r';
-        stored += c;
-    }
-    return stored;
-#else
-    return text;
-#endif
-}
-
-// The time prefix that the snapshot of the last record gives for the detail.
-std::string ExpectedTimePrefix(int detail) {
-    char date[32];
-    char time[32];
-    std::snprintf(date, sizeof date, "%02d/%02d/%02d", uTime::GetMonth(), uTime::GetDay(),
-                  uTime::GetYear() % 100);
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d:%03d", uTime::GetHour(), uTime::GetMinute(),
-                  uTime::GetSecond(), uTime::GetMilliseconds());
-    switch (detail) {
-    case 1:
-        return std::string(date) + " | ";
-    case 2:
-        return std::string(time) + " | ";
-    case 3:
-        return std::string(date) + " " + time + " | ";
-    default:
-        return " ";
-    }
-}
 
 class LogFile : public testing::Test {
   protected:
@@ -84,7 +52,7 @@ TEST_P(RecordCategory, ShowsTheLettersOfItsBits) {
         uLogger logger(Path().c_str(), false);
         TraceMessage(&logger, GetParam().category, 0, "text %d", 5);
     }
-    EXPECT_EQ(ReadFile(Path()), InFile(std::string(GetParam().prefix) + " text 5\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode(std::string(GetParam().prefix) + " text 5\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Categories, RecordCategory,
@@ -103,38 +71,44 @@ TEST_F(LogFile, CategoryZeroWritesNothingAndOpensNothing) {
     EXPECT_FALSE(FileExists(Path()));
 }
 
+// The local time every record of these cases is given: a moment whose digits show the
+// zero padding of every field.
+constexpr const char* kMoment = "2005-03-07 09:05:04.007";
+
 struct DetailCase {
     int detail;
-    const char* shape;
+    const char* prefix; // what precedes the message at kMoment
 };
 
 void PrintTo(const DetailCase& c, std::ostream* out) {
-    *out << "detail " << c.detail << " shape " << testing::PrintToString(c.shape);
+    *out << "detail " << c.detail << " prefix " << testing::PrintToString(c.prefix);
 }
 
-class RecordDetail : public LogFile, public testing::WithParamInterface<DetailCase> {};
+class RecordDetail : public LogFile, public testing::WithParamInterface<DetailCase> {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(platform::SetEnvironmentValue(rovikif_test::kScriptedLocalTimeVariable, kMoment),
+                  0);
+    }
+    void TearDown() override {
+        platform::RemoveEnvironmentValue(rovikif_test::kScriptedLocalTimeVariable);
+    }
+};
 
 TEST_P(RecordDetail, ChoosesTheTimePrefix) {
-    std::string expectedPrefix;
     {
         uLogger logger(Path().c_str(), false);
         TraceMessage(&logger, 1, GetParam().detail, "RovikIF: CreateSystem() is passed");
-        // The record's snapshot is the newest one.
-        expectedPrefix = ExpectedTimePrefix(GetParam().detail);
     }
-    const std::string record = ReadFile(Path());
-    EXPECT_EQ(record, InFile("M     " + expectedPrefix + "RovikIF: CreateSystem() is passed\n"));
-    EXPECT_TRUE(std::regex_match(record, std::regex(std::string("M     ") + GetParam().shape +
-                                                    "RovikIF: CreateSystem\\(\\) is passed\r?\n")))
-        << record;
+    EXPECT_EQ(ReadFile(Path()), InTextMode(std::string("M     ") + GetParam().prefix +
+                                           "RovikIF: CreateSystem() is passed\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Details, RecordDetail,
-    testing::Values(DetailCase{0, " "}, DetailCase{1, "\\d\\d/\\d\\d/\\d\\d \\| "},
-                    DetailCase{2, "\\d\\d:\\d\\d:\\d\\d:\\d{3} \\| "},
-                    DetailCase{3, "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} \\| "},
-                    DetailCase{7, " "}, DetailCase{-1, " "}));
+INSTANTIATE_TEST_SUITE_P(Details, RecordDetail,
+                         testing::Values(DetailCase{0, " "}, DetailCase{1, "03/07/05 | "},
+                                         DetailCase{2, "09:05:04:007 | "},
+                                         DetailCase{3, "03/07/05 09:05:04:007 | "},
+                                         DetailCase{7, " "}, DetailCase{-1, " "}));
 
 struct EndingCase {
     const char* message;
@@ -148,7 +122,7 @@ TEST_P(RecordEnding, EndsInOneLineFeed) {
         uLogger logger(Path().c_str(), false);
         TraceMessage(&logger, 1, 0, "%s", GetParam().message);
     }
-    EXPECT_EQ(ReadFile(Path()), InFile(std::string("M      ") + GetParam().line));
+    EXPECT_EQ(ReadFile(Path()), InTextMode(std::string("M      ") + GetParam().line));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RecordEnding,
@@ -178,7 +152,7 @@ TEST_P(RecordLength, IsCutToFitTheBufferWithItsLineFeed) {
     }
     // Six category positions, the one-blank time prefix, the message, LF and terminator
     // within 4096 bytes.
-    EXPECT_EQ(ReadFile(Path()), InFile("M      " + std::string(GetParam().kept, 'x') + "\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      " + std::string(GetParam().kept, 'x') + "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, RecordLength,
@@ -226,22 +200,22 @@ TEST_F(LogFile, SwitchedOffLoggerDropsRecordsAndContinuesTheFileWhenOnAgain) {
     EXPECT_FALSE(logger.SetEnabled(true));
     TraceMessage(&logger, 1, 0, "second");
     logger.SetEnabled(false);
-    EXPECT_EQ(ReadFile(Path()), InFile("M      first\nM      second\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      first\nM      second\n"));
 }
 
 TEST_F(LogFile, AppendingLoggerKeepsOldRecordsTruncatingOneDoesNot) {
-    rovikif_test::WriteFile(Path(), InFile("old\n"));
+    rovikif_test::WriteFile(Path(), InTextMode("old\n"));
     {
         uLogger appending(Path().c_str(), true);
         EXPECT_TRUE(appending.GetAppendToFile());
         TraceMessage(&appending, 1, 0, "appended");
     }
-    EXPECT_EQ(ReadFile(Path()), InFile("old\nM      appended\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("old\nM      appended\n"));
     {
         uLogger truncating(Path().c_str(), false);
         TraceMessage(&truncating, 1, 0, "alone");
     }
-    EXPECT_EQ(ReadFile(Path()), InFile("M      alone\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      alone\n"));
 }
 
 TEST_F(LogFile, EveryRecordRetriesAFileThatCouldNotBeOpened) {
@@ -250,18 +224,18 @@ TEST_F(LogFile, EveryRecordRetriesAFileThatCouldNotBeOpened) {
     uLogger logger(path.c_str(), true);
     EXPECT_EQ(logger.GetFileName(), path);
     TraceMessage(&logger, 1, 0, "lost");
-    ASSERT_EQ(VEKO_KALM::platform::MakeDirectory(subdirectory.c_str()), 0);
+    ASSERT_EQ(platform::MakeDirectory(subdirectory.c_str()), 0);
     TraceMessage(&logger, 1, 0, "kept");
     logger.SetEnabled(false);
-    EXPECT_EQ(ReadFile(path), InFile("M      kept\n"));
+    EXPECT_EQ(ReadFile(path), InTextMode("M      kept\n"));
 }
 
 TEST_F(LogFile, RecordIsOnDiskBeforeTheNextOneStarts) {
     uLogger logger(Path().c_str(), false);
     TraceMessage(&logger, 1, 0, "one");
-    EXPECT_EQ(ReadFile(Path()), InFile("M      one\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      one\n"));
     TraceMessage(&logger, 16, 0, "two");
-    EXPECT_EQ(ReadFile(Path()), InFile("M      one\n    E  two\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      one\n    E  two\n"));
 }
 
 TEST(TraceMessageGates, NullLoggerOrNullFormatDoNothing) {
@@ -287,7 +261,7 @@ TEST_F(LogFile, CallersWriteOnTheCurrentLoggerFromTheirThreshold) {
     control->logger = nullptr;
     control->level = 0;
     logger.SetEnabled(false);
-    EXPECT_EQ(ReadFile(Path()), InFile("M      line 2\n  F    entry 3\n"));
+    EXPECT_EQ(ReadFile(Path()), InTextMode("M      line 2\n  F    entry 3\n"));
 }
 
 // ---- standard output and debugger output -------------------------------------------------
@@ -317,9 +291,9 @@ TEST_P(RecordEcho, ReachesTheStreamsOfItsFlagsFlushed) {
                                        out + "\" 2> \"" + err + "\""),
               0);
     const std::string records = "M      echo check 1\nM      echo check 2\nM      echo check 3\n";
-    EXPECT_EQ(ReadFile(log), InFile(records));
+    EXPECT_EQ(ReadFile(log), InTextMode(records));
     // The standard output is a text-mode stream as well.
-    EXPECT_EQ(ReadFile(out), GetParam().console ? InFile(records) : "");
+    EXPECT_EQ(ReadFile(out), GetParam().console ? InTextMode(records) : "");
 #ifndef _WIN32
     // Here the debugger output is the standard error stream; it receives the LF as is.
     EXPECT_EQ(ReadFile(err), GetParam().debugger ? records : "");

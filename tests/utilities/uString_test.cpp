@@ -1,10 +1,13 @@
 #include "uString.h"
 
+#include "expectations.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+using rovikif_test::Raises;
 using VEKO_KALM::FormatIntoBoundedBuffer;
 using VEKO_KALM::FormatIntoBuffer;
 using VEKO_KALM::ReplaceAll;
@@ -115,12 +118,8 @@ class ReplaceAllError : public testing::TestWithParam<ReplaceErrorCase> {};
 
 TEST_P(ReplaceAllError, RaisesAndLeavesTheTextUnchanged) {
     std::string text = "a/b";
-    try {
-        ReplaceAll(text, GetParam().search, GetParam().replacement);
-        FAIL() << "no error raised";
-    } catch (const uString::error& error) {
-        EXPECT_STREQ(error.what(), GetParam().message);
-    }
+    EXPECT_TRUE(Raises<uString::error>(
+        [&] { ReplaceAll(text, GetParam().search, GetParam().replacement); }, GetParam().message));
     EXPECT_EQ(text, "a/b");
 }
 
@@ -188,18 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SplitFirst, RaisesForNullTextOrDelimiter) {
     std::string first = "f";
     std::string rest = "r";
-    try {
-        SplitFirst(nullptr, first, rest, nullptr);
-        FAIL() << "no error raised";
-    } catch (const uString::error& error) {
-        EXPECT_STREQ(error.what(), "unable to split null string");
-    }
-    try {
-        SplitFirst("a\\b", first, rest, nullptr);
-        FAIL() << "no error raised";
-    } catch (const uString::error& error) {
-        EXPECT_STREQ(error.what(), "unable to split with null delimeter");
-    }
+    EXPECT_TRUE(Raises<uString::error>([&] { SplitFirst(nullptr, first, rest, nullptr); },
+                                       "unable to split null string"));
+    EXPECT_TRUE(Raises<uString::error>([&] { SplitFirst("a\\b", first, rest, nullptr); },
+                                       "unable to split with null delimeter"));
     EXPECT_EQ(first, "f");
     EXPECT_EQ(rest, "r");
 }
