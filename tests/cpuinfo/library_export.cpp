@@ -1,3 +1,4 @@
+// The CPU descriptor classes reached through the built library, as a host reaches them.
 #include "library_export.h"
 
 #ifdef _WIN32

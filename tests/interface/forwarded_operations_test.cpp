@@ -1,3 +1,4 @@
+// The forwarded exports: arguments passed on, answers for every way of being answered.
 #include "rovikif/rovikif.h"
 
 #include "allocation_counter.h"

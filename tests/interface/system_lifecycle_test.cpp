@@ -1,3 +1,4 @@
+// CreateSystem, CreateSystemFromPath and ReleaseSystem against the test entity modules.
 #include "rovikif/rovikif.h"
 
 #include "allocation_counter.h"

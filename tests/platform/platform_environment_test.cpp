@@ -1,3 +1,4 @@
+// The platform's environment service: the Windows results on every platform.
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "test_support.h"

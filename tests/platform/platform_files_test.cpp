@@ -1,3 +1,4 @@
+// The platform's files and directories: disk space, directory creation, shared streams.
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "test_support.h"

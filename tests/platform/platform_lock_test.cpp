@@ -1,3 +1,4 @@
+// The platform's recursive lock.
 #include "platform/lock.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The platform's module loader: loads, look-ups, the Windows error numbers and search order.
 #include "damaged_module.h"
 #include "platform/environment.h"
 #include "platform/last_error.h"

@@ -1,3 +1,4 @@
+// The platform's process and thread ids and its process list.
 #include "platform/processes.h"
 #include "test_support.h"
 

@@ -1,3 +1,4 @@
+// The platform's local time.
 #include "platform/local_time.h"
 
 #include <gtest/gtest.h>

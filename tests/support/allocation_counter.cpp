@@ -1,3 +1,4 @@
+// The global operator new of the tests that count allocations.
 #include "allocation_counter.h"
 
 #include <atomic>

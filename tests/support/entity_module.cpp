@@ -1,3 +1,4 @@
+// The tests' handle on a test entity module: its state set up and read back.
 #include "entity_module.h"
 
 #include "platform/modules.h"

@@ -1,3 +1,4 @@
+// Helpers of the tests that drive the library as a host: its texts, a created-system guard.
 #include "library_host.h"
 
 #include "rovikif/rovikif.h"

@@ -1,3 +1,4 @@
+// A directory path longer than the system's limits, made and removed step by step.
 #include "long_directory.h"
 
 #include <system_error>

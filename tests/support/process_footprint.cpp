@@ -1,3 +1,4 @@
+// What the process holds: its memory in use and its loaded modules.
 #include "process_footprint.h"
 
 #include "test_support.h"

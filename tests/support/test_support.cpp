@@ -1,3 +1,4 @@
+// Paths of built artefacts, temporary directories, files, environment and child processes.
 #include "test_support.h"
 
 #include "test_library_path.h"

@@ -1,3 +1,4 @@
+// The utility library's environment, working-directory and process functions.
 #include "Environment.h"
 
 #include "concurrent_reads.h"

@@ -1,3 +1,4 @@
+// Numbers read from and written into texts.
 #include "NumberText.h"
 
 #include "expectations.h"

@@ -1,3 +1,4 @@
+// The logger set-up: levels, log file paths, the free-space rule.
 #include "TraceConfiguration.h"
 
 #include "Environment.h"

@@ -1,3 +1,4 @@
+// The trace directories under the profile and the creation of directory paths.
 #include "TraceDirectories.h"
 
 #include "Environment.h"

@@ -1,3 +1,4 @@
+// uDll: platform names, loads, look-ups and their error texts, frees.
 #include "uDll.h"
 
 #include "expectations.h"

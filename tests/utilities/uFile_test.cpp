@@ -1,3 +1,4 @@
+// uFile: shared streams and whole writes.
 #include "uFile.h"
 
 #include "test_support.h"

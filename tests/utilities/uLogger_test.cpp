@@ -1,3 +1,4 @@
+// uLogger: record prefixes, lengths, echoes, and the log file.
 #include "uLogger.h"
 
 #include "TraceControl.h"

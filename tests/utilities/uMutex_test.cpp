@@ -1,3 +1,4 @@
+// uMutex: the recursive lock.
 #include "uMutex.h"
 
 #include "platform/processes.h"

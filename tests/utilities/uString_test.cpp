@@ -1,3 +1,4 @@
+// uString: bounded formatting, replacement and splitting.
 #include "uString.h"
 
 #include "expectations.h"

@@ -1,3 +1,4 @@
+// uTime: the time fields and their formats.
 #include "uTime.h"
 
 #include "platform/environment.h"
