@@ -66,9 +66,9 @@ ThreadRecord* ThisThreadRecord() noexcept {
     ThreadRecord* record = Claim(VEKO_KALM::platform::CurrentThreadId());
     if (record == nullptr)
         return nullptr;
-    // A writer that has not seen this record yet must see its announcements: the first one
-    // is ordered after the record is linked in (the link is a sequentially consistent
-    // exchange; under ThreadSanitizer every announcement is sequentially consistent too).
+        // A writer that has not seen this record yet must see its announcements: the first one
+        // is ordered after the record is linked in (the link is a sequentially consistent
+        // exchange; under ThreadSanitizer every announcement is sequentially consistent too).
 #ifndef ROVIKIF_SANITIZING_THREADS
     std::atomic_thread_fence(std::memory_order_seq_cst);
 #endif

@@ -10,6 +10,7 @@
 #include "OperationList.h"
 #include "TraceControl.h"
 
+#include <optional>
 #include <type_traits>
 
 using namespace rovikif;
@@ -18,11 +19,31 @@ using namespace rovikif;
 
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
     FORWARDER Result Export(ROVIKIF_DECLARE_PARAMETERS(Parameters), char** errorText) {            \
+        if (CallTraceOn()) {                                                                       \
+            TracedCall traced(#Export);                                                            \
+            CallOutcome outcome;                                                                   \
+            const Result result =                                                                  \
+                Dispatch(#Export, systemId, NotLoaded, errorText,                                  \
+                         CallEntryPointTraced<RovikEntity_##EntryPoint##_fn, Result>(              \
+                             #EntryPoint, errorText, outcome, ROVIKIF_PASS_ARGUMENTS(PassedOn)));  \
+            ROVIKIF_TRACE_ARGUMENTS(Parameters)                                                    \
+            traced.Finish(systemId, static_cast<long long>(result), outcome, *errorText);          \
+            return result;                                                                         \
+        }                                                                                          \
         return Forward<RovikEntity_##EntryPoint##_fn>(#Export, systemId, #EntryPoint, NotLoaded,   \
                                                       errorText,                                   \
                                                       ROVIKIF_PASS_ARGUMENTS(PassedOn));           \
     }
 #include "RovikOperations.def"
+
+// The traced arguments of the hand-written forwarders, by the names of their rows.
+namespace {
+#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
+    void TraceArgumentsOf##Export(TracedCall& traced, ROVIKIF_DECLARE_PARAMETERS(Parameters)) {    \
+        ROVIKIF_TRACE_ARGUMENTS(Parameters)                                                        \
+    }
+#include "RovikOperations.def"
+} // namespace
 
 // The hand-written forwarders keep the parameters of their rows.
 #define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
@@ -34,31 +55,73 @@ using namespace rovikif;
 // The dispatch would leave the n-out as the host had it for a system without a module.
 FORWARDER int BreakpointSizeIsRequired(int systemId, int* sizeRequired, char** errorText) {
     *sizeRequired = 0;
+    if (CallTraceOn()) {
+        TracedCall traced(__func__);
+        CallOutcome outcome;
+        const int result =
+            Dispatch(__func__, systemId, kNotLoadedZero, errorText,
+                     CallEntryPointTraced<RovikEntity_BreakpointSizeIsRequired_fn, int>(
+                         "BreakpointSizeIsRequired", errorText, outcome, systemId, sizeRequired));
+        TraceArgumentsOfBreakpointSizeIsRequired(traced, systemId, sizeRequired);
+        traced.Finish(systemId, result, outcome, *errorText);
+        return result;
+    }
     return Forward<RovikEntity_BreakpointSizeIsRequired_fn>(
         __func__, systemId, "BreakpointSizeIsRequired", kNotLoadedZero, errorText, systemId,
         sizeRequired);
 }
 
 // Prefers the entry point that takes the restart flag; older modules only have the other.
+namespace {
+
+int DispatchReleaseRovik(int systemId, int unit, bool restart, char** errorText,
+                         CallOutcome& outcome) {
+    return Dispatch(
+        "ReleaseRovik", systemId, kNotLoadedOne, errorText, [&](VEKO_KALM::uDll& entity) {
+            outcome.answered = Answered::kModule;
+            if (auto withRestart =
+                    Lookup<RovikEntity_ReleaseRovikForRestart_fn>(entity, "ReleaseRovikForRestart"))
+                return withRestart(systemId, unit, restart, errorText);
+            if (auto plain = Lookup<RovikEntity_ReleaseRovik_fn>(entity, "ReleaseRovik"))
+                return plain(systemId, unit, errorText);
+            outcome = {Answered::kMissing, "ReleaseRovik"};
+            return 0;
+        });
+}
+
+} // namespace
+
 FORWARDER int ReleaseRovik(int systemId, int unit, bool restart, char** errorText) {
-    return Dispatch(__func__, systemId, kNotLoadedOne, errorText, [&](VEKO_KALM::uDll& entity) {
-        if (auto withRestart =
-                Lookup<RovikEntity_ReleaseRovikForRestart_fn>(entity, "ReleaseRovikForRestart"))
-            return withRestart(systemId, unit, restart, errorText);
-        if (auto plain = Lookup<RovikEntity_ReleaseRovik_fn>(entity, "ReleaseRovik"))
-            return plain(systemId, unit, errorText);
-        return 0;
-    });
+    CallOutcome outcome;
+    if (!CallTraceOn())
+        return DispatchReleaseRovik(systemId, unit, restart, errorText, outcome);
+    TracedCall traced(__func__);
+    const int result = DispatchReleaseRovik(systemId, unit, restart, errorText, outcome);
+    TraceArgumentsOfReleaseRovik(traced, systemId, unit, restart);
+    traced.Finish(systemId, result, outcome, *errorText);
+    return result;
 }
 
 // Traced for every system, with or without a module.
 FORWARDER int UpdateOnMemoryMapChange(int systemId, char** errorText) {
+    const char* const exportName = __func__;
+    std::optional<TracedCall> traced;
+    if (CallTraceOn())
+        traced.emplace(exportName);
+    CallOutcome outcome;
     *errorText = nullptr;
-    const CallGuard guard(systemId);
-    return GuardExport(__func__, errorText, 0, [&] {
-        VEKO_KALM::TraceLine(VEKO_KALM::kTraceWarning, "RovikIF: Update Memory Map");
-        return DispatchUnguarded(guard, kNotLoadedZero, errorText,
-                                 CallEntryPoint<RovikEntity_UpdateMemoryMap_fn, int>(
-                                     "UpdateMemoryMap", errorText, systemId));
-    });
+    const int result = [&] {
+        const CallGuard guard(systemId);
+        return GuardExport(exportName, errorText, 0, [&] {
+            VEKO_KALM::TraceLine(VEKO_KALM::kTraceWarning, "RovikIF: Update Memory Map");
+            return DispatchUnguarded(guard, kNotLoadedZero, errorText,
+                                     CallEntryPointTraced<RovikEntity_UpdateMemoryMap_fn, int>(
+                                         "UpdateMemoryMap", errorText, outcome, systemId));
+        });
+    }();
+    if (traced) {
+        TraceArgumentsOfUpdateOnMemoryMapChange(*traced, systemId);
+        traced->Finish(systemId, result, outcome, *errorText);
+    }
+    return result;
 }

@@ -2,9 +2,12 @@
 // for a system without a module, look the entry point up by name, call it.
 #pragma once
 
+#include "CallTrace.h"
 #include "EntityRegistry.h"
 #include "ErrorText.h"
 #include "ExportBoundary.h"
+
+#include "OperationList.h"
 
 #include <cstdint>
 
@@ -68,6 +71,21 @@ auto CallEntryPoint(const char* entryPointName, char** errorText, Args... passed
     };
 }
 
+// The same, for a traced call: how it was answered goes to the outcome.
+template <typename EntryPoint, typename Result, typename... Args>
+auto CallEntryPointTraced(const char* entryPointName, char** errorText, CallOutcome& outcome,
+                          Args... passedOn) {
+    return [=, &outcome](VEKO_KALM::uDll& entity) -> Result {
+        const EntryPoint entryPoint = Lookup<EntryPoint>(entity, entryPointName);
+        if (entryPoint == nullptr) {
+            outcome = {Answered::kMissing, entryPointName};
+            return Result{};
+        }
+        outcome.answered = Answered::kModule;
+        return static_cast<Result>(entryPoint(passedOn..., errorText));
+    };
+}
+
 template <typename EntryPoint, typename Result, typename... Args>
 Result Forward(const char* exportName, SystemId systemId, const char* entryPointName,
                NotLoaded<Result> notLoaded, char** errorText, Args... passedOn) {
@@ -76,3 +94,12 @@ Result Forward(const char* exportName, SystemId systemId, const char* entryPoint
 }
 
 } // namespace rovikif
+
+// The arguments of a traced call, by the names of its row; the trace never decides what a
+// call answers, so a failure to write them is dropped.
+#define ROVIKIF_TRACE_ONE_ARGUMENT(type, name) traced.Argument(#name, name)
+#define ROVIKIF_TRACE_ARGUMENTS(Parameters)                                                        \
+    try {                                                                                          \
+        (ROVIKIF_PP_MAP(ROVIKIF_TRACE_ONE_ARGUMENT, ROVIKIF_PP_UNPAREN Parameters));               \
+    } catch (...) {                                                                                \
+    }

@@ -3,9 +3,11 @@
 #include "rovikif/rovikif.h"
 #include "rovikif/rovikif_entity.h"
 
+#include "CallTrace.h"
 #include "EntityRegistry.h"
 #include "ErrorText.h"
 #include "ExportBoundary.h"
+#include "Forwarding.h"
 #include "TraceControl.h"
 #include "TraceStartup.h"
 #include "platform/processes.h"
@@ -121,9 +123,18 @@ void UnloadModule(Entry& entry) {
     entry.entity.Unload();
 }
 
+// The traced arguments of the lifecycle exports, by the names of their rows.
+#define ROVIKIF_LIFECYCLE_EXPORT(Result, Export, Parameters)                                       \
+    void TraceArgumentsOf##Export(rovikif::TracedCall& traced,                                     \
+                                  ROVIKIF_DECLARE_PARAMETERS(Parameters)) {                        \
+        ROVIKIF_TRACE_ARGUMENTS(Parameters)                                                        \
+    }
+#include "RovikOperations.def"
+
 // The creation behind both creation exports; modulePath is never null.
 int CreateSystemUnguarded(const char* exportName, int systemId, const char* modulePath,
-                          void* hostData1, void* hostData2, char** errorText) {
+                          void* hostData1, void* hostData2, char** errorText,
+                          rovikif::CallOutcome& outcome) {
     rovikif::SetErrorText(rovikif::kUnavailableMessage);
     *errorText = nullptr;
     CreationAttempt attempt(systemId);
@@ -145,6 +156,7 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
 
     auto create = reinterpret_cast<RovikEntity_CreateSystem_fn>(entity.GetFunction("CreateSystem"));
     if (create == nullptr) {
+        outcome = {rovikif::Answered::kMissing, "CreateSystem"};
         rovikif::AppendErrorText("\n");
         rovikif::AppendErrorText(rovikif::kNoCreateSystemMessage);
         *errorText = rovikif::ErrorText;
@@ -154,6 +166,7 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
     }
 
     int result = 0;
+    outcome.answered = rovikif::Answered::kModule;
     const bool returned = rovikif::CallIntoModule(
         exportName, [&] { result = create(systemId, hostData1, hostData2, errorText); },
         [](const char*) {});
@@ -196,7 +209,8 @@ int CallModuleRelease(const char* exportName, RovikEntity_ReleaseSystem_fn relea
     return result;
 }
 
-int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorText) {
+int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorText,
+                           rovikif::CallOutcome& outcome) {
     *errorText = nullptr;
     TraceLine(VEKO_KALM::kTraceError, "RovikIF: ReleaseSystem()");
     LifecycleHold hold(systemId, false);
@@ -208,8 +222,11 @@ int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorTex
 
     auto release =
         reinterpret_cast<RovikEntity_ReleaseSystem_fn>(entry->entity.GetFunction("ReleaseSystem"));
-    if (release == nullptr)
+    if (release == nullptr) {
+        outcome = {rovikif::Answered::kMissing, "ReleaseSystem"};
         return 0;
+    }
+    outcome.answered = rovikif::Answered::kModule;
     // Calls that began before run to their end first; calls from now on find no module.
     RefuseCalls(*entry);
     const int result = CallModuleRelease(exportName, release, systemId, errorText);
@@ -219,11 +236,19 @@ int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorTex
 }
 
 int CreateSystemGuarded(const char* exportName, int systemId, const char* modulePath,
-                        void* hostData1, void* hostData2, char** errorText) {
+                        void* hostData1, void* hostData2, char** errorText,
+                        rovikif::CallOutcome& outcome) {
     rovikif::RunTraceStartup();
     return rovikif::GuardExport(exportName, errorText, kLibraryFailure, [&] {
         return CreateSystemUnguarded(exportName, systemId, modulePath, hostData1, hostData2,
-                                     errorText);
+                                     errorText, outcome);
+    });
+}
+
+int ReleaseSystemGuarded(const char* exportName, int systemId, char** errorText,
+                         rovikif::CallOutcome& outcome) {
+    return rovikif::GuardExport(exportName, errorText, kLibraryFailure, [&] {
+        return ReleaseSystemUnguarded(exportName, systemId, errorText, outcome);
     });
 }
 
@@ -233,20 +258,43 @@ int CreateSystemGuarded(const char* exportName, int systemId, const char* module
 // record of an error caught there.
 extern "C" ROVIKIF_API int CreateSystem(int systemId, const std::string& modulePath,
                                         void* hostData1, void* hostData2, char** errorText) {
-    return CreateSystemGuarded(__func__, systemId, modulePath.c_str(), hostData1, hostData2,
-                               errorText);
+    rovikif::CallOutcome outcome;
+    if (!rovikif::CallTraceOn())
+        return CreateSystemGuarded(__func__, systemId, modulePath.c_str(), hostData1, hostData2,
+                                   errorText, outcome);
+    rovikif::TracedCall traced(__func__);
+    const int result = CreateSystemGuarded(__func__, systemId, modulePath.c_str(), hostData1,
+                                           hostData2, errorText, outcome);
+    TraceArgumentsOfCreateSystem(traced, systemId, modulePath, hostData1, hostData2);
+    traced.Finish(systemId, result, outcome, *errorText);
+    return result;
 }
 
 extern "C" ROVIKIF_API int CreateSystemFromPath(int systemId, const char* modulePath,
                                                 void* hostData1, void* hostData2,
                                                 char** errorText) {
-    return CreateSystemGuarded(__func__, systemId, modulePath != nullptr ? modulePath : "",
-                               hostData1, hostData2, errorText);
+    rovikif::CallOutcome outcome;
+    const char* const path = modulePath != nullptr ? modulePath : "";
+    if (!rovikif::CallTraceOn())
+        return CreateSystemGuarded(__func__, systemId, path, hostData1, hostData2, errorText,
+                                   outcome);
+    rovikif::TracedCall traced(__func__);
+    const int result =
+        CreateSystemGuarded(__func__, systemId, path, hostData1, hostData2, errorText, outcome);
+    TraceArgumentsOfCreateSystemFromPath(traced, systemId, modulePath, hostData1, hostData2);
+    traced.Finish(systemId, result, outcome, *errorText);
+    return result;
 }
 
+// Traced, the release's record is followed by the summary of the calls made on the system.
 extern "C" ROVIKIF_API int ReleaseSystem(int systemId, char** errorText) {
-    const char* const exportName = __func__;
-    return rovikif::GuardExport(exportName, errorText, kLibraryFailure, [&] {
-        return ReleaseSystemUnguarded(exportName, systemId, errorText);
-    });
+    rovikif::CallOutcome outcome;
+    if (!rovikif::CallTraceOn())
+        return ReleaseSystemGuarded(__func__, systemId, errorText, outcome);
+    rovikif::TracedCall traced(__func__);
+    const int result = ReleaseSystemGuarded(__func__, systemId, errorText, outcome);
+    TraceArgumentsOfReleaseSystem(traced, systemId);
+    traced.Finish(systemId, result, outcome, *errorText);
+    rovikif::WriteCallSummary(systemId);
+    return result;
 }

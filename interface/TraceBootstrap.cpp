@@ -1,4 +1,5 @@
-// The once-per-process part of the trace set-up: the debug client, the directories, the log file's name.
+// The once-per-process part of the trace set-up: the debug client, the directories, the log file's
+// name.
 #include "TraceBootstrap.h"
 
 #include "Environment.h"
