@@ -5,6 +5,7 @@
 
 #include "CallTrace.h"
 #include "EntityRegistry.h"
+#include "Environment.h"
 #include "ErrorText.h"
 #include "ExportBoundary.h"
 #include "Forwarding.h"
@@ -13,6 +14,8 @@
 #include "platform/processes.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 using VEKO_KALM::TraceLine;
 
@@ -131,6 +134,20 @@ void UnloadModule(Entry& entry) {
     }
 #include "RovikOperations.def"
 
+// The module a user names in place of the host's: ROVIKIF_MODULE_OVERRIDE_<id> for one system
+// (ROVIKIF_MODULE_OVERRIDE_M5 for system -5), else ROVIKIF_MODULE_OVERRIDE for every one;
+// empty when neither is set. An unchanged host can so be pointed at another module.
+std::string ModuleOverride(int systemId) {
+    char name[48];
+    std::snprintf(name, sizeof name, "ROVIKIF_MODULE_OVERRIDE_%s%lld", systemId < 0 ? "M" : "",
+                  systemId < 0 ? -static_cast<long long>(systemId)
+                               : static_cast<long long>(systemId));
+    std::string path = VEKO_KALM::ReadEnvironmentVariable(name);
+    if (path.empty())
+        path = VEKO_KALM::ReadEnvironmentVariable("ROVIKIF_MODULE_OVERRIDE");
+    return path;
+}
+
 // The creation behind both creation exports; modulePath is never null.
 int CreateSystemUnguarded(const char* exportName, int systemId, const char* modulePath,
                           void* hostData1, void* hostData2, char** errorText,
@@ -144,6 +161,14 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
     }
     Entry& entry = *attempt.GetEntry();
     VEKO_KALM::uDll& entity = entry.entity;
+
+    const std::string overridden = ModuleOverride(systemId);
+    if (!overridden.empty()) {
+        TraceLine(VEKO_KALM::kTraceWarning,
+                  "RovikIF: module for system %d overridden: %s (the host named %s)", systemId,
+                  overridden.c_str(), modulePath);
+        modulePath = overridden.c_str();
+    }
 
     if (!entity.FindAndLoad(modulePath, -1)) {
         *errorText = rovikif::ErrorText;

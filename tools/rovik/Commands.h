@@ -13,7 +13,8 @@ constexpr int kExitUsage = 2;  // the command line is wrong
 struct Options {
     std::string module;
     int system = 1;
-    int traceLevel = 0; // 0: leave VEKO_TRACE_LOGGING as it is
+    int traceLevel = 0;      // 0: leave VEKO_TRACE_LOGGING as it is
+    bool traceCalls = false; // set ROVIKIF_TRACE_CALLS=1
 };
 
 // Runs the script (a file, or standard input for "" and "-").

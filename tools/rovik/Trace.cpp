@@ -26,6 +26,9 @@ void ApplyTraceLevel(const Options& options) {
     if (options.traceLevel != 0)
         platform::SetEnvironmentValue("VEKO_TRACE_LOGGING",
                                       std::to_string(options.traceLevel).c_str());
+    // Read by the library at its first call, which comes after this.
+    if (options.traceCalls)
+        platform::SetEnvironmentValue("ROVIKIF_TRACE_CALLS", "1");
 }
 
 void ReportTraceLog(const Options& options) {

@@ -62,6 +62,8 @@ void AddSessionOptions(CLI::App& app, rovik::Options& options) {
     app.add_option("--trace", options.traceLevel,
                    "set VEKO_TRACE_LOGGING (1-6) for the run and print the log file")
         ->check(CLI::Range(1, 6));
+    app.add_flag("--trace-calls", options.traceCalls,
+                 "set ROVIKIF_TRACE_CALLS=1 for the run: a record of every call in the log file");
 }
 
 } // namespace

@@ -1,0 +1,302 @@
+// The call trace and the module override, in a process of their own per case: the trace's
+// variable is read once per process, the log file is this process's.
+#include "rovikif/rovikif.h"
+
+#include "OperationList.h"
+#include "entity_module.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using rovikif_test::EntityModule;
+
+namespace {
+
+// A traced process: its own profile, level 1, and the call trace on or off, set before the
+// first call of the process.
+class Traced : public testing::Test {
+  protected:
+    void SetUpTrace(bool callTrace) {
+        ASSERT_TRUE(rovikif_test::SetEnvironment("USERPROFILE", profile_.Path()));
+        ASSERT_TRUE(rovikif_test::SetEnvironment("VEKO_TRACE_LOGGING", "1"));
+        ASSERT_TRUE(rovikif_test::SetEnvironment("VEKO_TRACE_DEBUGCLIENT_PID", ""));
+        ASSERT_TRUE(rovikif_test::SetEnvironment("ROVIKIF_TRACE_CALLS", callTrace ? "1" : ""));
+    }
+
+    // The log's records, their prefixes taken off.
+    std::vector<std::string> Records() const {
+        std::vector<std::string> records;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(profile_.Path())) {
+            if (!file.is_regular_file() ||
+                file.path().filename().string().rfind("veko_trace_log", 0) != 0)
+                continue;
+            std::string line;
+            for (const char c : rovikif_test::ReadFile(file.path().string())) {
+                if (c == '\r')
+                    continue;
+                if (c != '\n') {
+                    line += c;
+                    continue;
+                }
+                const std::size_t bar = line.find(" | ");
+                records.push_back(bar == std::string::npos ? line : line.substr(bar + 3));
+                line.clear();
+            }
+        }
+        return records;
+    }
+
+    std::vector<std::string> CallRecords(const std::string& exportName) const {
+        std::vector<std::string> found;
+        for (const std::string& record : Records()) {
+            if (record.rfind("RovikIF: call " + exportName + "(", 0) == 0)
+                found.push_back(record);
+        }
+        return found;
+    }
+
+    rovikif_test::TempDirectory profile_;
+};
+
+// ---- every operation of the list, each way of being answered -----------------------------
+
+thread_local int sizeRequired = 0;
+template <typename T> T Argument(const char* name, int systemId) {
+    if constexpr (std::is_same_v<T, int>)
+        return std::strcmp(name, "systemId") == 0 ? systemId : 0;
+    else if constexpr (std::is_same_v<T, int*>)
+        return &sizeRequired;
+    else
+        return T{};
+}
+
+struct Operation {
+    const char* exportName;
+    const char* entryPoint;
+    void (*call)(int systemId);
+};
+
+#define TRACE_ARGUMENT(type, name) Argument<type>(#name, systemId)
+#define TRACE_OPERATION(Export, EntryPoint, Parameters)                                            \
+    {#Export, #EntryPoint, [](int systemId) {                                                      \
+         char* text = nullptr;                                                                     \
+         Export(ROVIKIF_PP_MAP(TRACE_ARGUMENT, ROVIKIF_PP_UNPAREN Parameters), &text);             \
+     }},
+const Operation kOperations[] = {
+#define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
+    TRACE_OPERATION(Export, EntryPoint, Parameters)
+#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
+    TRACE_OPERATION(Export, EntryPoint, Parameters)
+#include "RovikOperations.def"
+};
+
+TEST_F(Traced, EveryOperationIsOnRecordWithHowItWasAnswered) {
+    SetUpTrace(true);
+    EntityModule full("entity_full");
+    EntityModule lifecycleOnly("entity_lifecycle_only");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(1, full.Path(), nullptr, nullptr, &text), 0);
+    ASSERT_EQ(CreateSystem(2, lifecycleOnly.Path(), nullptr, nullptr, &text), 0);
+    for (const Operation& operation : kOperations) {
+        operation.call(1); // the module answers
+        operation.call(2); // the module lacks the entry point
+        operation.call(3); // no system
+    }
+    for (const Operation& operation : kOperations) {
+        const auto records = CallRecords(operation.exportName);
+        ASSERT_EQ(records.size(), 3u) << operation.exportName;
+        // ReleaseRovik looks for two entry points and names the last it tried.
+        const std::string missing = std::strcmp(operation.exportName, "ReleaseRovik") == 0
+                                        ? "ReleaseRovik"
+                                        : operation.entryPoint;
+        EXPECT_NE(records[0].find("; module; "), std::string::npos) << records[0];
+        EXPECT_NE(records[1].find("; missing " + missing + "; "), std::string::npos) << records[1];
+        EXPECT_NE(records[2].find("; not loaded; "), std::string::npos) << records[2];
+    }
+    EXPECT_EQ(ReleaseSystem(1, &text), 1);
+    EXPECT_EQ(ReleaseSystem(2, &text), 2);
+    EXPECT_EQ(CallRecords("CreateSystem").size(), 2u);
+    EXPECT_EQ(CallRecords("ReleaseSystem").size(), 2u);
+}
+
+// ---- one record's fields -------------------------------------------------------------------
+
+TEST_F(Traced, ARecordNamesItsArgumentsAnswerTextProcessThreadAndTimes) {
+    SetUpTrace(true);
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystemFromPath(5, entity.Path().c_str(), nullptr, nullptr, &text), 0);
+    entity.SetResult("ReadCounterValue", 7);
+    entity.SetErrorText("ReadCounterValue", "first \"line\"\\\twith\x01 bytes\nsecond line");
+    int value = 0;
+    ReadCounterValue(5, 1, 2, &value, &text);
+    entity.SetSizeRequired(16);
+    BreakpointSizeIsRequired(5, &value, &text);
+    ResetSystem(9, &text);
+    entity.SetErrorText("ReleaseSystem", "gone");
+    ReleaseSystem(5, &text);
+
+    const auto read = CallRecords("ReadCounterValue");
+    ASSERT_EQ(read.size(), 1u);
+    const std::regex shape(
+        R"(RovikIF: call ReadCounterValue\(systemId=5, counter=1, part=2, value=0x[0-9a-f]+\) = 7; module; )"
+        R"(text "first \\"line\\"\\\\\\x09with\\x01 bytes"; process [0-9]+ thread [0-9]+; at [0-9]+ us; [0-9]+\.[0-9] us)");
+    EXPECT_TRUE(std::regex_match(read[0], shape)) << read[0];
+
+    const auto size = CallRecords("BreakpointSizeIsRequired");
+    ASSERT_EQ(size.size(), 1u);
+    EXPECT_NE(size[0].find("(systemId=5, sizeRequired=16) = 0; module; text null;"),
+              std::string::npos)
+        << size[0];
+    const auto reset = CallRecords("ResetSystem");
+    ASSERT_EQ(reset.size(), 1u);
+    EXPECT_NE(reset[0].find("(systemId=9) = 1; not loaded; text RovikIF message;"),
+              std::string::npos)
+        << reset[0];
+    const auto release = CallRecords("ReleaseSystem");
+    ASSERT_EQ(release.size(), 1u);
+    EXPECT_NE(release[0].find("(systemId=5) = 5; module; text release text;"), std::string::npos)
+        << release[0];
+    const auto create = CallRecords("CreateSystemFromPath");
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_NE(create[0].find("(systemId=5, modulePath=\"" + entity.Path() +
+                             "\", hostData1=null, hostData2=null) = 0; module; text null;"),
+              std::string::npos)
+        << create[0];
+}
+
+TEST_F(Traced, AModuleTextIsCutTo200Characters) {
+    SetUpTrace(true);
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(5, entity.Path(), nullptr, nullptr, &text), 0);
+    entity.SetErrorText("ResetSystem", std::string(300, 'x').c_str());
+    ResetSystem(5, &text);
+    const auto records = CallRecords("ResetSystem");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].find("text \"" + std::string(200, 'x') + "\";"), std::string::npos);
+    EXPECT_EQ(ReleaseSystem(5, &text), 5);
+}
+
+// ---- the summary -----------------------------------------------------------------------------
+
+// A module whose ResetSystem takes at least 2 ms: the summary's figures are at least that
+// (lower bounds only: the machine may be busy).
+TEST_F(Traced, TheReleaseSummarisesTheSystemsCalls) {
+    SetUpTrace(true);
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(5, entity.Path(), nullptr, nullptr, &text), 0);
+    entity.SetCallback("ResetSystem", [](long long) -> long long {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return 0;
+    });
+    for (int i = 0; i < 10; ++i)
+        ResetSystem(5, &text);
+    entity.SetErrorText("GetCurrentState", "busy");
+    GetCurrentState(5, 0, &text);
+    EXPECT_EQ(ReleaseSystem(5, &text), 5);
+
+    std::vector<std::string> summaries;
+    for (const std::string& record : Records()) {
+        if (record.rfind("RovikIF: calls of system 5: ", 0) == 0)
+            summaries.push_back(record);
+    }
+    const std::regex reset(
+        R"(RovikIF: calls of system 5: ResetSystem 10 calls, 0 with an error text, median ([0-9]+) us, 99th percentile ([0-9]+) us, max ([0-9]+) us)");
+    bool resetFound = false;
+    for (const std::string& summary : summaries) {
+        std::smatch figures;
+        if (!std::regex_match(summary, figures, reset))
+            continue;
+        resetFound = true;
+        // Within the histogram's 5 % of the 2 ms each call took at least.
+        EXPECT_GE(std::stoll(figures[1]), 1900) << summary;
+        EXPECT_GE(std::stoll(figures[2]), 1900) << summary;
+        EXPECT_GE(std::stoll(figures[3]), 2000) << summary;
+    }
+    EXPECT_TRUE(resetFound) << testing::PrintToString(summaries);
+    const std::regex state(
+        R"(RovikIF: calls of system 5: GetCurrentState 1 calls, 1 with an error )"
+        R"(text, median [0-9]+ us, 99th percentile [0-9]+ us, max [0-9]+ us)");
+    EXPECT_EQ(
+        std::count_if(summaries.begin(), summaries.end(),
+                      [&](const std::string& summary) { return std::regex_match(summary, state); }),
+        1)
+        << testing::PrintToString(summaries);
+}
+
+TEST_F(Traced, UnsetWritesNoCallRecords) {
+    SetUpTrace(false);
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(5, entity.Path(), nullptr, nullptr, &text), 0);
+    ResetSystem(5, &text);
+    EXPECT_EQ(ReleaseSystem(5, &text), 5);
+    for (const std::string& record : Records())
+        EXPECT_EQ(record.find("RovikIF: call"), std::string::npos) << record;
+}
+
+// ---- the module override ---------------------------------------------------------------------
+
+struct OverrideCase {
+    const char* name;
+    const char* variable;      // set to the test entity's path
+    const char* otherVariable; // set to a path that does not exist, or null
+    int systemId;
+    bool overridden;
+};
+
+std::ostream& operator<<(std::ostream& out, const OverrideCase& c) {
+    return out << c.name;
+}
+
+class ModuleOverride : public Traced, public testing::WithParamInterface<OverrideCase> {};
+
+// An unchanged host names a module that does not exist: the override loads the test entity in
+// its place, with a W record saying so.
+TEST_P(ModuleOverride, LoadsTheNamedModuleInsteadOfTheHosts) {
+    SetUpTrace(false);
+    EntityModule entity("entity_full");
+    const std::string missing = profile_.Join("no_such_module.dll");
+    ASSERT_TRUE(rovikif_test::SetEnvironment(GetParam().variable, entity.Path()));
+    if (GetParam().otherVariable != nullptr) {
+        ASSERT_TRUE(rovikif_test::SetEnvironment(GetParam().otherVariable, missing));
+    }
+    char* text = nullptr;
+    const int id = GetParam().systemId;
+    EXPECT_EQ(CreateSystem(id, missing, nullptr, nullptr, &text), GetParam().overridden ? 0 : 1);
+    const std::string record = "RovikIF: module for system " + std::to_string(id) +
+                               " overridden: " + entity.Path() + " (the host named " + missing +
+                               ")";
+    const auto records = Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), record), GetParam().overridden ? 1 : 0)
+        << testing::PrintToString(records);
+    if (GetParam().overridden) {
+        EXPECT_EQ(entity.CallCount(), 1);
+        EXPECT_EQ(ReleaseSystem(id, &text), id);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, ModuleOverride,
+    testing::Values(OverrideCase{"EveryCreation", "ROVIKIF_MODULE_OVERRIDE", nullptr, 5, true},
+                    OverrideCase{"OneSystem", "ROVIKIF_MODULE_OVERRIDE_5", nullptr, 5, true},
+                    OverrideCase{"OneSystemWins", "ROVIKIF_MODULE_OVERRIDE_5",
+                                 "ROVIKIF_MODULE_OVERRIDE", 5, true},
+                    OverrideCase{"NegativeSystem", "ROVIKIF_MODULE_OVERRIDE_M5", nullptr, -5, true},
+                    OverrideCase{"OtherSystemOnly", "ROVIKIF_MODULE_OVERRIDE_6", nullptr, 5,
+                                 false}),
+    [](const testing::TestParamInfo<OverrideCase>& param) {
+        return std::string(param.param.name);
+    });
+
+} // namespace
