@@ -167,7 +167,11 @@ TEST_F(Traced, ARecordNamesItsArgumentsAnswerTextProcessThreadAndTimes) {
         << release[0];
     const auto create = CallRecords("CreateSystemFromPath");
     ASSERT_EQ(create.size(), 1u);
-    EXPECT_NE(create[0].find("(systemId=5, modulePath=\"" + entity.Path() +
+    // Quoted as the record quotes a text: a backslash doubled.
+    std::string quotedPath;
+    for (const char c : entity.Path())
+        quotedPath += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_NE(create[0].find("(systemId=5, modulePath=\"" + quotedPath +
                              "\", hostData1=null, hostData2=null) = 0; module; text null;"),
               std::string::npos)
         << create[0];

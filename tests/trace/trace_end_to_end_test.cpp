@@ -582,6 +582,30 @@ TEST_F(TraceEndToEnd, SecondCreationChangesNothing) {
     EXPECT_EQ(loggerLines, 2);
 }
 
+// A host that knows nothing of the override names a module that does not exist; the
+// override makes it the simulator's session.
+TEST_F(TraceEndToEnd, ModuleOverridePointsAnUnchangedHostAtTheSimulator) {
+    Scenario scenario;
+    const std::string missing = scenario.Directory().Join("no_such_module.dll");
+    const std::string simulator = rovikif_test::ProgramPath("rovik_sim") + ".dll";
+    const HostRun run = scenario.Set("VEKO_TRACE_LOGGING", "1")
+                            .Set("ROVIKIF_MODULE_OVERRIDE", simulator)
+                            .Create(missing)
+                            .Add({"--reset"})
+                            .Add({"--release"})
+                            .Run();
+    EXPECT_EQ(run.answers, (std::vector<std::string>{"create 0", "reset 0", "release 1"}));
+    const auto files = scenario.LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    std::vector<std::string> warnings;
+    for (const Record& record : ReadRecords(files[0])) {
+        if (record.categories == " W   ")
+            warnings.push_back(record.message);
+    }
+    EXPECT_EQ(warnings, std::vector<std::string>{"RovikIF: module for system 1 overridden: " +
+                                                 simulator + " (the host named " + missing + ")"});
+}
+
 TEST_F(TraceEndToEnd, FailedCreationsAreTraced) {
     Scenario scenario;
     const std::string missing = scenario.Directory().Join("missing.dll");
