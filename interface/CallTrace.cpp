@@ -141,14 +141,16 @@ void Count(int systemId, const char* exportName, double microseconds, bool withT
 
 } // namespace
 
-bool CallTraceOn() noexcept {
-    static const bool on = [] {
-        try {
-            return std::strcmp(VEKO_KALM::ReadEnvironmentVariable("ROVIKIF_TRACE_CALLS"), "1") == 0;
-        } catch (...) {
-            return false;
-        }
-    }();
+std::atomic<int> callTraceState{0};
+
+bool ReadCallTraceVariable() noexcept {
+    // Threads that come here at once read the same variable and store the same answer.
+    bool on = false;
+    try {
+        on = std::strcmp(VEKO_KALM::ReadEnvironmentVariable("ROVIKIF_TRACE_CALLS"), "1") == 0;
+    } catch (...) {
+    }
+    callTraceState.store(on ? 2 : 1, std::memory_order_relaxed);
     return on;
 }
 

@@ -6,6 +6,7 @@
 
 #include "ErrorText.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -20,8 +21,16 @@ struct CallOutcome {
     const char* missing = nullptr; // the entry point's name, for kMissing
 };
 
-// Whether ROVIKIF_TRACE_CALLS is 1, read at the first call of the process.
-bool CallTraceOn() noexcept;
+// Whether ROVIKIF_TRACE_CALLS is 1, read at the first call of the process. Inline: every call
+// asks, and with the variable unset that is one load and one comparison.
+extern std::atomic<int> callTraceState; // 0 not read yet, 1 off, 2 on
+bool ReadCallTraceVariable() noexcept;
+inline bool CallTraceOn() noexcept {
+    const int state = callTraceState.load(std::memory_order_relaxed);
+    if (state != 0)
+        return state == 2;
+    return ReadCallTraceVariable();
+}
 
 // Arguments written in a record: integers in decimal, booleans, pointers in hexadecimal or
 // null, texts quoted; for the integer out-argument, the integer behind it.

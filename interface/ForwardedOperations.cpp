@@ -19,17 +19,11 @@ using namespace rovikif;
 
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
     FORWARDER Result Export(ROVIKIF_DECLARE_PARAMETERS(Parameters), char** errorText) {            \
-        if (CallTraceOn()) {                                                                       \
-            TracedCall traced(#Export);                                                            \
-            CallOutcome outcome;                                                                   \
-            const Result result =                                                                  \
-                Dispatch(#Export, systemId, NotLoaded, errorText,                                  \
-                         CallEntryPointTraced<RovikEntity_##EntryPoint##_fn, Result>(              \
-                             #EntryPoint, errorText, outcome, ROVIKIF_PASS_ARGUMENTS(PassedOn)));  \
-            ROVIKIF_TRACE_ARGUMENTS(Parameters)                                                    \
-            traced.Finish(systemId, static_cast<long long>(result), outcome, *errorText);          \
-            return result;                                                                         \
-        }                                                                                          \
+        if (CallTraceOn())                                                                         \
+            return ForwardTraced<RovikEntity_##EntryPoint##_fn, Result>(                           \
+                #Export, systemId, #EntryPoint, NotLoaded, errorText,                              \
+                [&](TracedCall& traced) { ROVIKIF_TRACE_ARGUMENTS(Parameters) },                   \
+                ROVIKIF_PASS_ARGUMENTS(PassedOn));                                                 \
         return Forward<RovikEntity_##EntryPoint##_fn>(#Export, systemId, #EntryPoint, NotLoaded,   \
                                                       errorText,                                   \
                                                       ROVIKIF_PASS_ARGUMENTS(PassedOn));           \

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CallTrace.h"
+#include "CompilerMacros.h"
 #include "EntityRegistry.h"
 #include "ErrorText.h"
 #include "ExportBoundary.h"
@@ -84,6 +85,23 @@ auto CallEntryPointTraced(const char* entryPointName, char** errorText, CallOutc
         outcome.answered = Answered::kModule;
         return static_cast<Result>(entryPoint(passedOn..., errorText));
     };
+}
+
+// A forwarded call with the call trace on: the call, then its record. Out of line, so that the
+// untraced path of every export stays as it was.
+template <typename EntryPoint, typename Result, typename TraceArguments, typename... Args>
+ROVIKIF_COLD Result ForwardTraced(const char* exportName, SystemId systemId,
+                                  const char* entryPointName, NotLoaded<Result> notLoaded,
+                                  char** errorText, TraceArguments&& traceArguments,
+                                  Args... passedOn) {
+    TracedCall traced(exportName);
+    CallOutcome outcome;
+    const Result result = Dispatch(
+        exportName, systemId, notLoaded, errorText,
+        CallEntryPointTraced<EntryPoint, Result>(entryPointName, errorText, outcome, passedOn...));
+    traceArguments(traced);
+    traced.Finish(systemId, static_cast<long long>(result), outcome, *errorText);
+    return result;
 }
 
 template <typename EntryPoint, typename Result, typename... Args>

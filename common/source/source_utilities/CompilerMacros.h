@@ -12,3 +12,13 @@
 #else
 #define ROVIKIF_PRINTF_FORMAT(formatIndex, firstArgument)
 #endif
+
+// ROVIKIF_COLD: a function seldom called, kept out of line so that its callers' common path
+// stays as short as it would be without it.
+#if defined(__GNUC__) || defined(__clang__)
+#define ROVIKIF_COLD __attribute__((noinline, cold))
+#elif defined(_MSC_VER)
+#define ROVIKIF_COLD __declspec(noinline)
+#else
+#define ROVIKIF_COLD
+#endif
