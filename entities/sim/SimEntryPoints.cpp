@@ -258,9 +258,11 @@ ENTRY int ConvertCounterValue(int counter, void* value, char** errorText) {
     constexpr unsigned long long kNanosecondsPerCycle = 1000000000ull / ROVIKSIM_CLOCK_HZ;
     constexpr unsigned long long kLargest = INT_MAX;
     if (counter != ROVIKSIM_COUNTER_CYCLES)
-        return static_cast<int>(raw < kLargest ? raw : kLargest);
-    return static_cast<int>(raw < kLargest / kNanosecondsPerCycle ? raw * kNanosecondsPerCycle
-                                                                  : kLargest);
+        return static_cast<int>(raw <= kLargest ? raw : kLargest);
+    // kLargest / kNanosecondsPerCycle cycles is the largest count whose nanoseconds fit;
+    // comparing the count, not the product, keeps the product from wrapping.
+    return static_cast<int>(raw <= kLargest / kNanosecondsPerCycle ? raw * kNanosecondsPerCycle
+                                                                   : kLargest);
 }
 
 ENTRY int CreateMacro(void* macro, int kind, void* data, char** errorText) {

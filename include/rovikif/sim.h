@@ -136,8 +136,9 @@ typedef struct RovikSimJob {
  *   part, value): part 0 the whole value, 1 its low 32 bits, 2 its high 32 bits. Counters
  *   cannot be read while the target runs; timers can.
  * ConvertCounterValue(counter, value = const unsigned long long*): the count in the
- *   counter's unit: nanoseconds for the cycle counter, events for the others; at most
- *   2147483647.
+ *   counter's unit: nanoseconds for the cycle counter, events for the others. A result above
+ *   2147483647 answers 2147483647: 214748364 cycles convert exactly (2147483640 ns),
+ *   214748365 and more saturate; other counts convert exactly up to 2147483647.
  * GetCounterRegIndex(counter), GetTimerRegIndex(timer): the register index.
  * CreateMacro(macro = RovikSimJob*, kind = ROVIKSIM_JOB_*, data = const unsigned* or null):
  *   fills a job of that kind, job number 1, for any comparator (counter 0 for COUNT), with
