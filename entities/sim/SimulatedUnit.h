@@ -52,6 +52,10 @@ class SimulatedUnit {
     unsigned long long Clock() const { return clock_; }
 
   private:
+    // The test variant of the module (tests/sim) presets the unit's counts through this
+    // class; the shipped module has no definition of it.
+    friend class UnitPresets;
+
     struct Job {
         bool programmed = false;
         bool enabled = false;
