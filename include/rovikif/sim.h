@@ -86,6 +86,8 @@ extern "C" {
 #define ROVIKSIM_SELECT_PINS 4        /* bit i set: emulation pin i is reserved */
 #define ROVIKSIM_SELECT_MAP_UPDATES 5 /* UpdateMemoryMap calls since creation */
 #define ROVIKSIM_SELECT_HITS 0x10     /* + u: matches of unit u's job since it was programmed */
+/* The two counts are kept in 64 bits and answered saturated: from 2147483647 on they answer
+ * 2147483647, never a negative number. */
 
 /* ---- jobs: what ProgramRovik and its detect and test modes take -------------------------- */
 
@@ -146,7 +148,8 @@ typedef struct RovikSimJob {
  * GetDPMask(unit = const RovikSimJob* or null, index, mask = unsigned*, data = unsigned* or
  *   null): the address mask of comparator `index`; when unit and data are given, the job's
  *   address under that mask through data.
- * GetCurrentState(id, selector): the value of a ROVIKSIM_SELECT_* selector.
+ * GetCurrentState(id, selector): the value of a ROVIKSIM_SELECT_* selector; a count (map
+ *   updates, matches) past 2147483647 answers 2147483647.
  * GetStopCpuJobNumber(id): the job number of the job that stopped the target, 0 when none did.
  * DSPHaltRefresh(id): the run state.
  * RovikPreRun(id): clears the stop job and the run timer before a run.
