@@ -1,5 +1,6 @@
 # Runs the cross-compiled test executables under Wine, each build tree in a Wine prefix
-# of its own so that nothing touches ~/.wine.
+# of its own so that nothing touches ~/.wine; and rovik.sh beside it, which runs rovik.exe
+# for a user.
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -26,3 +27,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+
+# The user's way of running rovik.exe: through wine-run.sh, with Wine's own messages off
+# unless the user sets WINEDEBUG.
+set(ROVIKIF_ROVIK_WRAPPER ${CMAKE_BINARY_DIR}/rovik.sh)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/rovik.sh.in ${ROVIKIF_ROVIK_WRAPPER}
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE @ONLY)

@@ -19,7 +19,6 @@ cmake --build --preset "$preset" --target rovik rovik_sim >/dev/null
 
 echo "=== rovik run --trace 2 examples/session.rovik ($preset)"
 if [ "$preset" = windows ]; then
-    exec build/windows/wine-run.sh build/windows/bin/rovik.exe run --trace 2 \
-        "Z:$(pwd)/examples/session.rovik"
+    exec build/windows/rovik.sh run --trace 2 "Z:$(pwd)/examples/session.rovik"
 fi
 exec build/linux/bin/rovik run --trace 2 examples/session.rovik

@@ -1,55 +1,29 @@
 // The exported entry points of the simulator module: the ones RovikIF looks up, and the
 // controls of sim.h. Each finds the system's unit under the module's lock, lets it answer,
 // and hands a failure's text out through the error-text out-parameter. No exception leaves.
-#include "SimTexts.h"
-#include "SimulatedUnit.h"
+#include "SimSystems.h"
 
 #include <climits>
-#include <map>
-#include <mutex>
 
+using rovik_sim::Fail;
+using rovik_sim::OnSystem;
 using rovik_sim::ProgramMode;
 using rovik_sim::SimulatedUnit;
+using rovik_sim::Systems;
+using rovik_sim::SystemsLock;
 namespace texts = rovik_sim::texts;
 
-namespace {
-
-std::mutex& Lock() {
+std::mutex& rovik_sim::SystemsLock() {
     static std::mutex lock;
     return lock;
 }
 
-std::map<int, SimulatedUnit>& Systems() {
+std::map<int, SimulatedUnit>& rovik_sim::Systems() {
     static std::map<int, SimulatedUnit> systems;
     return systems;
 }
 
-void Report(char** errorText, const char* text) {
-    if (errorText != nullptr && text != nullptr)
-        *errorText = const_cast<char*>(text);
-}
-
-int Fail(char** errorText, int code, const char* text) {
-    Report(errorText, text);
-    return code;
-}
-
-// Runs the operation on the system's unit; a system the module never created fails.
-// The operations allocate nothing; the lock alone could raise.
-template <typename Operation> int OnSystem(int systemId, char** errorText, Operation operation) {
-    try {
-        std::lock_guard<std::mutex> guard(Lock());
-        const auto found = Systems().find(systemId);
-        if (found == Systems().end())
-            return Fail(errorText, ROVIKSIM_E_NO_SYSTEM, texts::kNoSystem);
-        const char* error = nullptr;
-        const int result = operation(found->second, error);
-        Report(errorText, error);
-        return result;
-    } catch (...) {
-        return Fail(errorText, ROVIKSIM_E_NO_MEMORY, texts::kOutOfMemory);
-    }
-}
+namespace {
 
 // A yes-or-no question about the system: false with the text when it cannot be answered.
 template <typename Question> bool AskSystem(int systemId, char** errorText, Question question) {
@@ -73,7 +47,7 @@ bool IsComparator(int index) {
 
 ENTRY int CreateSystem(int systemId, void*, void*, char** errorText) {
     try {
-        std::lock_guard<std::mutex> guard(Lock());
+        std::lock_guard<std::mutex> guard(SystemsLock());
         Systems().try_emplace(systemId);
         return ROVIKSIM_OK;
     } catch (...) {
@@ -83,7 +57,7 @@ ENTRY int CreateSystem(int systemId, void*, void*, char** errorText) {
 
 ENTRY int ReleaseSystem(int systemId, char** errorText) {
     try {
-        std::lock_guard<std::mutex> guard(Lock());
+        std::lock_guard<std::mutex> guard(SystemsLock());
         if (Systems().erase(systemId) == 0)
             return Fail(errorText, ROVIKSIM_E_NO_SYSTEM, texts::kNoSystem);
         return ROVIKSIM_OK;
@@ -258,9 +232,11 @@ ENTRY int ConvertCounterValue(int counter, void* value, char** errorText) {
     constexpr unsigned long long kNanosecondsPerCycle = 1000000000ull / ROVIKSIM_CLOCK_HZ;
     constexpr unsigned long long kLargest = INT_MAX;
     if (counter != ROVIKSIM_COUNTER_CYCLES)
-        return static_cast<int>(raw < kLargest ? raw : kLargest);
-    return static_cast<int>(raw < kLargest / kNanosecondsPerCycle ? raw * kNanosecondsPerCycle
-                                                                  : kLargest);
+        return static_cast<int>(raw <= kLargest ? raw : kLargest);
+    // kLargest / kNanosecondsPerCycle cycles is the largest count whose nanoseconds fit;
+    // comparing the count, not the product, keeps the product from wrapping.
+    return static_cast<int>(raw <= kLargest / kNanosecondsPerCycle ? raw * kNanosecondsPerCycle
+                                                                   : kLargest);
 }
 
 ENTRY int CreateMacro(void* macro, int kind, void* data, char** errorText) {

@@ -3,6 +3,8 @@
 
 #include "SimTexts.h"
 
+#include <climits>
+
 namespace rovik_sim {
 
 namespace {
@@ -38,6 +40,12 @@ unsigned long long Part(unsigned long long value, int part) {
     if (part == 2)
         return value >> 32;
     return value;
+}
+
+// A count as a state answer: counts past INT_MAX answer INT_MAX, never a negative number
+// that would read as a failure.
+int Saturated(unsigned long long count) {
+    return count < INT_MAX ? static_cast<int>(count) : INT_MAX;
 }
 
 int CheckRead(int part, const unsigned long long* value, const char*& error) {
@@ -211,10 +219,10 @@ int SimulatedUnit::State(int selector, const char*& error) const {
             bits |= pins_[pin] ? 1 << pin : 0;
         return bits;
     case ROVIKSIM_SELECT_MAP_UPDATES:
-        return mapUpdates_;
+        return Saturated(mapUpdates_);
     default:
         if (selector >= ROVIKSIM_SELECT_HITS && selector < ROVIKSIM_SELECT_HITS + ROVIKSIM_UNITS)
-            return static_cast<int>(units_[selector - ROVIKSIM_SELECT_HITS].hits);
+            return Saturated(units_[selector - ROVIKSIM_SELECT_HITS].hits);
         return Fail(error, ROVIKSIM_E_RANGE, texts::kSelectorRange);
     }
 }

@@ -52,6 +52,10 @@ class SimulatedUnit {
     unsigned long long Clock() const { return clock_; }
 
   private:
+    // The test variant of the module (tests/sim) presets the unit's counts through this
+    // class; the shipped module has no definition of it.
+    friend class UnitPresets;
+
     struct Job {
         bool programmed = false;
         bool enabled = false;
@@ -61,7 +65,7 @@ class SimulatedUnit {
         int access = 0;
         unsigned count = 0;
         unsigned progress = 0;
-        unsigned hits = 0;
+        unsigned long long hits = 0; // answered saturated at INT_MAX
     };
 
     int ChooseUnit(const RovikSimJob& job, int access, int& unit, const char*& error) const;
@@ -90,7 +94,7 @@ class SimulatedUnit {
     int accessKind_ = 0;
     unsigned accessAfter_ = 0;
     bool pins_[ROVIKSIM_EMU_PINS] = {};
-    int mapUpdates_ = 0;
+    unsigned long long mapUpdates_ = 0; // answered saturated at INT_MAX
 };
 
 } // namespace rovik_sim

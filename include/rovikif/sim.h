@@ -86,6 +86,8 @@ extern "C" {
 #define ROVIKSIM_SELECT_PINS 4        /* bit i set: emulation pin i is reserved */
 #define ROVIKSIM_SELECT_MAP_UPDATES 5 /* UpdateMemoryMap calls since creation */
 #define ROVIKSIM_SELECT_HITS 0x10     /* + u: matches of unit u's job since it was programmed */
+/* The two counts are kept in 64 bits and answered saturated: from 2147483647 on they answer
+ * 2147483647, never a negative number. */
 
 /* ---- jobs: what ProgramRovik and its detect and test modes take -------------------------- */
 
@@ -136,8 +138,9 @@ typedef struct RovikSimJob {
  *   part, value): part 0 the whole value, 1 its low 32 bits, 2 its high 32 bits. Counters
  *   cannot be read while the target runs; timers can.
  * ConvertCounterValue(counter, value = const unsigned long long*): the count in the
- *   counter's unit: nanoseconds for the cycle counter, events for the others; at most
- *   2147483647.
+ *   counter's unit: nanoseconds for the cycle counter, events for the others. A result above
+ *   2147483647 answers 2147483647: 214748364 cycles convert exactly (2147483640 ns),
+ *   214748365 and more saturate; other counts convert exactly up to 2147483647.
  * GetCounterRegIndex(counter), GetTimerRegIndex(timer): the register index.
  * CreateMacro(macro = RovikSimJob*, kind = ROVIKSIM_JOB_*, data = const unsigned* or null):
  *   fills a job of that kind, job number 1, for any comparator (counter 0 for COUNT), with
@@ -145,7 +148,8 @@ typedef struct RovikSimJob {
  * GetDPMask(unit = const RovikSimJob* or null, index, mask = unsigned*, data = unsigned* or
  *   null): the address mask of comparator `index`; when unit and data are given, the job's
  *   address under that mask through data.
- * GetCurrentState(id, selector): the value of a ROVIKSIM_SELECT_* selector.
+ * GetCurrentState(id, selector): the value of a ROVIKSIM_SELECT_* selector; a count (map
+ *   updates, matches) past 2147483647 answers 2147483647.
  * GetStopCpuJobNumber(id): the job number of the job that stopped the target, 0 when none did.
  * DSPHaltRefresh(id): the run state.
  * RovikPreRun(id): clears the stop job and the run timer before a run.

@@ -15,10 +15,18 @@ inline std::string SimulatorPath() {
     return rovikif_test::ProgramPath("rovik_sim") + ".dll";
 }
 
+// The simulator's test variant: the simulator with the controls of sim_test_controls.cpp.
+inline std::string TestVariantPath() {
+    return rovikif_test::ProgramPath("rovik_sim_test") + ".dll";
+}
+typedef int (*RovikSimTest_PresetHits_fn)(int systemId, int unit, unsigned long long hits,
+                                          char** errorText);
+typedef int (*RovikSimTest_PresetMapUpdates_fn)(int systemId, unsigned long long updates,
+                                                char** errorText);
+
 class SimModule {
   public:
-    SimModule() {
-        const std::string path = SimulatorPath();
+    explicit SimModule(const std::string& path = SimulatorPath()) {
         module_ = VEKO_KALM::platform::LoadModule(rovikif_test::LoaderName(path).c_str());
         if (module_ == nullptr)
             throw std::runtime_error("cannot load " + path);
