@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -285,6 +286,11 @@ TEST(PlatformModules, EachLoadHoldsTheModuleUntilItsOwnUnload) {
 
 enum class Place { ProgramDirectory, LoaderPath, WorkingDirectory, PathDirectory };
 
+// What Places::Put puts instead of a test entity variant: a copy of entity_full cut short
+// inside its last segment, which no loader takes (193); a FIFO of the module's name (POSIX).
+constexpr const char* kDamaged = "(damaged)";
+constexpr const char* kFifo = "(fifo)";
+
 // Copies of test entity modules under one name in the places a bare name is searched in;
 // the ones in the program's directory are removed afterwards.
 class Places {
@@ -313,12 +319,23 @@ class Places {
         return std::string();
     }
 
-    void Put(Place place, const char* variant) {
+    // Puts a copy of the variant, or what kDamaged or kFifo names, in the place; false when
+    // it could not be made.
+    bool Put(Place place, const char* variant) {
         if (variant == nullptr)
-            return;
-        const std::string copy = rovikif_test::CopyEntity(variant, Directory(place), name_);
+            return true;
+        const std::string file =
+            WithNativeExtension(Directory(place) + rovikif_test::Separator() + name_ + ".dll");
         if (place == Place::ProgramDirectory)
-            programDirectoryFiles_.push_back(WithNativeExtension(copy));
+            programDirectoryFiles_.push_back(file);
+        if (std::strcmp(variant, kDamaged) == 0)
+            return rovikif_test::WriteDamagedModule(
+                WithNativeExtension(rovikif_test::EntityPath("entity_full")),
+                rovikif_test::Damage::kCutInsideTheLastSegment, file);
+        if (std::strcmp(variant, kFifo) == 0)
+            return rovikif_test::MakeFifo(file);
+        rovikif_test::CopyEntity(variant, Directory(place), name_);
+        return true;
     }
 
   private:
@@ -472,5 +489,276 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.name);
     });
 #endif
+
+// ---- the search mode: ROVIKIF_MODULE_SEARCH --------------------------------------------
+//
+// The variable is read once per process, at its first load. ctest runs each case in a
+// process of its own, but this binary run by hand runs them all in one, whose first load
+// would decide the mode for every later case; so each case loads in a child process
+// (platform_child search) that inherits the variable, the working directory and PATH as the
+// case sets them. The child's program directory is the build's, where Places puts its
+// copies. Wine's LoadLibraryExA honours both flags, for the module and its dependencies, so
+// every case shows under Wine as well.
+
+// Sets an environment variable (null removes it) for the child processes started while the
+// object lives, and restores the former value afterwards.
+class VariableSet {
+  public:
+    VariableSet(const char* name, const char* value) : name_(name) {
+        std::string buffer(32768, '\0');
+        const std::uint32_t length = platform::GetEnvironmentValue(
+            name, &buffer[0], static_cast<std::uint32_t>(buffer.size()));
+        had_ = length != 0 && length < buffer.size();
+        if (had_)
+            saved_.assign(buffer, 0, length);
+        if (value != nullptr)
+            platform::SetEnvironmentValue(name, value);
+        else
+            platform::RemoveEnvironmentValue(name);
+    }
+    ~VariableSet() {
+        if (had_)
+            platform::SetEnvironmentValue(name_.c_str(), saved_.c_str());
+        else
+            platform::RemoveEnvironmentValue(name_.c_str());
+    }
+    VariableSet(const VariableSet&) = delete;
+    VariableSet& operator=(const VariableSet&) = delete;
+
+  private:
+    std::string name_;
+    std::string saved_;
+    bool had_ = false;
+};
+
+// Takes platform_child's search steps in a process of its own; the exit status of its last
+// load: 0 loaded with the entry point, 1 loaded without it, otherwise the load's error.
+int SearchInAChild(const std::vector<std::string>& steps, const char* entryPoint = "CreateSystem") {
+    std::vector<std::string> arguments{"search", entryPoint};
+    arguments.insert(arguments.end(), steps.begin(), steps.end());
+    rovikif_test::ChildProcess child(rovikif_test::ProgramPath("platform_child"), arguments);
+    return child.Wait();
+}
+
+constexpr int kLoaded = 0;
+constexpr int kNotFound = static_cast<int>(platform::kErrorModuleNotFound);
+constexpr int kNotAModule = static_cast<int>(platform::kErrorBadModuleFormat);
+
+// What is in each place (a variant, kDamaged, kFifo or null), the variable's value (null:
+// unset) and what the child's load of the bare name gives. entity_full is the module to be
+// found; entity_no_create in a place means that place must not be reached.
+struct SearchModeCase {
+    const char* name;
+    const char* mode;
+    const char* programDirectory;
+    const char* loaderPath; // LD_LIBRARY_PATH; POSIX rows only
+    const char* workingDirectory;
+    const char* pathDirectory;
+    int outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const SearchModeCase& c) {
+    return out << c.name;
+}
+
+class SearchMode : public testing::TestWithParam<SearchModeCase> {};
+
+TEST_P(SearchMode, FindsABareNameOnlyInItsPlaces) {
+    const SearchModeCase& c = GetParam();
+    Places places(std::string("Mode") + c.name);
+    ASSERT_TRUE(places.Put(Place::ProgramDirectory, c.programDirectory));
+    ASSERT_TRUE(places.Put(Place::LoaderPath, c.loaderPath));
+    ASSERT_TRUE(places.Put(Place::WorkingDirectory, c.workingDirectory));
+    ASSERT_TRUE(places.Put(Place::PathDirectory, c.pathDirectory));
+    rovikif_test::WorkingDirectoryChange change(places.Directory(Place::WorkingDirectory));
+    PathInFront path(places.Directory(Place::PathDirectory));
+    VariableSet mode("ROVIKIF_MODULE_SEARCH", c.mode);
+#ifndef _WIN32
+    // The loader reads LD_LIBRARY_PATH when the child starts.
+    VariableSet loaderPath("LD_LIBRARY_PATH", places.Directory(Place::LoaderPath).c_str());
+#endif
+
+    EXPECT_EQ(SearchInAChild({places.Name()}), c.outcome);
+}
+
+const SearchModeCase kSearchModeCases[] = {
+    SearchModeCase{"Safe_ProgramDirectory", "safe", "entity_full", nullptr, nullptr, nullptr,
+                   kLoaded},
+    SearchModeCase{"Safe_ProgramDirectoryBeforeTheOthers", "safe", "entity_full", nullptr,
+                   "entity_no_create", "entity_no_create", kLoaded},
+    SearchModeCase{"Safe_WorkingDirectoryOnly", "safe", nullptr, nullptr, "entity_full", nullptr,
+                   kNotFound},
+    SearchModeCase{"Safe_PathDirectoryOnly", "safe", nullptr, nullptr, nullptr, "entity_full",
+                   kNotFound},
+    SearchModeCase{"Safe_WorkingAndPathDirectories", "safe", nullptr, nullptr, "entity_full",
+                   "entity_full", kNotFound},
+    // A damaged file found still ends the search with its error.
+    SearchModeCase{"Safe_DamagedFileInTheProgramDirectory", "safe", kDamaged, nullptr,
+                   "entity_full", "entity_full", kNotAModule},
+#ifndef _WIN32
+    // The loader's default stays in the safe search, after the program's directory;
+    // only a regular file ends a step.
+    SearchModeCase{"Safe_LoaderPath", "safe", nullptr, "entity_full", "entity_no_create", nullptr,
+                   kLoaded},
+    SearchModeCase{"Safe_ProgramDirectoryBeforeLoaderPath", "safe", "entity_full",
+                   "entity_no_create", nullptr, nullptr, kLoaded},
+    SearchModeCase{"Safe_FifoInTheProgramDirectoryIsPassedOver", "safe", kFifo, "entity_full",
+                   nullptr, nullptr, kLoaded},
+    SearchModeCase{"Safe_DamagedFileBeforeLoaderPath", "safe", kDamaged, "entity_full", nullptr,
+                   nullptr, kNotAModule},
+#endif
+    // Unset, or any other value: the old order, working directory and PATH included.
+    SearchModeCase{"Unset_WorkingDirectory", nullptr, nullptr, nullptr, "entity_full", nullptr,
+                   kLoaded},
+    SearchModeCase{"Unset_PathDirectory", nullptr, nullptr, nullptr, nullptr, "entity_full",
+                   kLoaded},
+    SearchModeCase{"Unset_WorkingDirectoryBeforePath", nullptr, nullptr, nullptr, "entity_full",
+                   "entity_no_create", kLoaded},
+    SearchModeCase{"OtherValue_WorkingDirectory", "1", nullptr, nullptr, "entity_full", nullptr,
+                   kLoaded},
+    SearchModeCase{"CapitalisedValue_PathDirectory", "SAFE", nullptr, nullptr, nullptr,
+                   "entity_full", kLoaded}};
+
+INSTANTIATE_TEST_SUITE_P(Modes, SearchMode, testing::ValuesIn(kSearchModeCases),
+                         [](const testing::TestParamInfo<SearchModeCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// A name with a path separator is loaded as given in safe mode: a full path anywhere, a
+// relative one from the working directory.
+struct PathCase {
+    const char* name;
+    bool relative;
+};
+
+std::ostream& operator<<(std::ostream& out, const PathCase& c) {
+    return out << c.name;
+}
+
+class SafeSearchOfAPath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(SafeSearchOfAPath, LoadsItAsGiven) {
+    Places places(std::string("Path") + GetParam().name);
+    rovikif_test::TempDirectory elsewhere;
+    const std::string directory =
+        GetParam().relative ? places.Directory(Place::WorkingDirectory) : elsewhere.Path();
+    const std::string module = rovikif_test::CopyEntity("entity_full", directory, places.Name());
+    rovikif_test::WorkingDirectoryChange change(places.Directory(Place::WorkingDirectory));
+    VariableSet mode("ROVIKIF_MODULE_SEARCH", "safe");
+
+    const std::string name = GetParam().relative
+                                 ? std::string(".") + rovikif_test::Separator() + places.Name()
+                                 : WithoutExtension(module);
+    EXPECT_EQ(SearchInAChild({name}), kLoaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SafeSearchOfAPath,
+                         testing::Values(PathCase{"FullPath", false},
+                                         PathCase{"RelativeToTheWorkingDirectory", true}),
+                         [](const testing::TestParamInfo<PathCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// A module whose dependency lies only in the working directory. Windows looks for a
+// module's dependencies in the working directory in its default search, not with the safe
+// flags; a module loaded by its path gets the default search in either mode. The POSIX
+// loader never looks there (the module's run path is its own directory).
+struct DependencyCase {
+    const char* name;
+    const char* mode;
+    bool byPath; // the module in a directory of its own, named by its full path
+    int onWindows;
+    int onPosix;
+};
+
+std::ostream& operator<<(std::ostream& out, const DependencyCase& c) {
+    return out << c.name;
+}
+
+class DependencyInTheWorkingDirectory : public testing::TestWithParam<DependencyCase> {};
+
+TEST_P(DependencyInTheWorkingDirectory, IsFoundOnlyByTheDefaultWindowsSearch) {
+    const DependencyCase& c = GetParam();
+    Places places(std::string("Dependency") + c.name);
+    rovikif_test::TempDirectory elsewhere;
+    std::string name = places.Name();
+    if (c.byPath)
+        name = WithoutExtension(
+            rovikif_test::CopyEntity("entity_needs_dependency", elsewhere.Path(), places.Name()));
+    else
+        ASSERT_TRUE(places.Put(Place::ProgramDirectory, "entity_needs_dependency"));
+    rovikif_test::CopyEntity("entity_dependency", places.Directory(Place::WorkingDirectory),
+                             "entity_dependency");
+    rovikif_test::WorkingDirectoryChange change(places.Directory(Place::WorkingDirectory));
+    VariableSet mode("ROVIKIF_MODULE_SEARCH", c.mode);
+
+#ifdef _WIN32
+    EXPECT_EQ(SearchInAChild({name}), c.onWindows);
+#else
+    EXPECT_EQ(SearchInAChild({name}), c.onPosix);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DependencyInTheWorkingDirectory,
+    testing::Values(DependencyCase{"Unset_BareName", nullptr, false, kLoaded, kNotFound},
+                    DependencyCase{"Safe_BareName", "safe", false, kNotFound, kNotFound},
+                    DependencyCase{"Safe_FullPath", "safe", true, kLoaded, kNotFound}),
+    [](const testing::TestParamInfo<DependencyCase>& param) {
+        return std::string(param.param.name);
+    });
+
+// The mode is the variable's value at the process's first load, whatever the process sets
+// afterwards: the module is only in the working directory, the child changes the variable
+// (after a first load by full path, or before any load) and then loads the bare name.
+struct ReadOnceCase {
+    const char* name;
+    const char* atStart;  // the variable when the child starts (null: unset)
+    bool loadFirst;       // a load by full path before the change
+    const char* changeTo; // the value set (empty: removed)
+    int outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadOnceCase& c) {
+    return out << c.name;
+}
+
+class SearchModeVariable : public testing::TestWithParam<ReadOnceCase> {};
+
+TEST_P(SearchModeVariable, IsReadAtTheFirstLoadOnly) {
+    const ReadOnceCase& c = GetParam();
+    Places places(std::string("ReadOnce") + c.name);
+    ASSERT_TRUE(places.Put(Place::WorkingDirectory, "entity_full"));
+    rovikif_test::WorkingDirectoryChange change(places.Directory(Place::WorkingDirectory));
+    VariableSet mode("ROVIKIF_MODULE_SEARCH", c.atStart);
+
+    std::vector<std::string> steps;
+    if (c.loadFirst)
+        steps.push_back(WithoutExtension(rovikif_test::EntityPath("entity_full")));
+    steps.push_back(std::string("ROVIKIF_MODULE_SEARCH=") + c.changeTo);
+    steps.push_back(places.Name());
+    EXPECT_EQ(SearchInAChild(steps), c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SearchModeVariable,
+    testing::Values(ReadOnceCase{"SetBeforeTheFirstLoad", nullptr, false, "safe", kNotFound},
+                    ReadOnceCase{"SetAfterTheFirstLoad", nullptr, true, "safe", kLoaded},
+                    ReadOnceCase{"RemovedBeforeTheFirstLoad", "safe", false, "", kLoaded},
+                    ReadOnceCase{"RemovedAfterTheFirstLoad", "safe", true, "", kNotFound}),
+    [](const testing::TestParamInfo<ReadOnceCase>& param) {
+        return std::string(param.param.name);
+    });
+
+// The system's own modules stay reachable by a bare name in safe mode: the system
+// directory on Windows, the loader's default directories on POSIX.
+TEST(SafeSearch, StillFindsASystemModule) {
+    VariableSet mode("ROVIKIF_MODULE_SEARCH", "safe");
+#ifdef _WIN32
+    EXPECT_EQ(SearchInAChild({"version"}, "GetFileVersionInfoA"), kLoaded);
+#else
+    EXPECT_EQ(SearchInAChild({"libm.so.6"}, "cos"), kLoaded);
+#endif
+}
 
 } // namespace

@@ -12,10 +12,15 @@ using ModuleHandle = void*;
 // Loads a module by name (LoadLibraryA). A last path component without an extension gets
 // the platform's default one; a trailing dot means "no extension". A name without a path
 // separator is searched for: the executable's directory, the loader's default (the system
-// directories on Windows), the working directory, each PATH directory. Null on failure,
-// with the reason in LastErrorCode(): 126 the module or one of its dependencies not found,
-// 127 an import not found, 193 not a module (on POSIX also a file that is not a regular
-// one, or whose headers or segments the file does not hold whole), 5 a directory.
+// directories on Windows), the working directory, each PATH directory. With
+// ROVIKIF_MODULE_SEARCH=safe, read once at the process's first load, only the executable's
+// directory and the loader's default are searched (on Windows LoadLibraryExA with
+// LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32, which narrows the
+// search for the module's dependencies as well); a name with a path separator is loaded as
+// given in either mode. Null on failure, with the reason in LastErrorCode(): 126 the module
+// or one of its dependencies not found, 127 an import not found, 193 not a module (on POSIX
+// also a file that is not a regular one, or whose headers or segments the file does not
+// hold whole), 5 a directory.
 ModuleHandle LoadModule(const char* name);
 
 // Words for what the calling thread's last failed LoadModule found wrong with the file

@@ -11,7 +11,8 @@ namespace posix {
 // Opens the module with dlopen (RTLD_NOW, RTLD_LOCAL). A name with a path separator is
 // opened as that path; a bare name is searched in the Windows safe-search order: the
 // executable's directory, the loader's default, the working directory, each PATH
-// directory. Null on failure, with the Windows error number in LastErrorCode().
+// directory; with ROVIKIF_MODULE_SEARCH=safe (read at the process's first load) the first
+// two only. Null on failure, with the Windows error number in LastErrorCode().
 void* OpenModuleFile(const char* name);
 
 // The Windows error number for a failed dlopen with dlerror's message: 126 the module or a

@@ -147,14 +147,29 @@ std::string ModuleFileName(const char* name) {
     return file;
 }
 
-void* SearchBareName(const std::string& file) {
+// ROVIKIF_MODULE_SEARCH=safe, read once, at the process's first load.
+bool SafeSearch() {
+    static const bool safe = [] {
+        char value[8];
+        return GetEnvironmentValue("ROVIKIF_MODULE_SEARCH", value, sizeof value) == 4 &&
+               std::memcmp(value, "safe", 4) == 0;
+    }();
+    return safe;
+}
+
+// The safe search stops after the loader's default: a file planted in the working directory
+// or a PATH directory is never loaded.
+void* SearchBareName(const std::string& file, bool safe) {
     void* handle = nullptr;
-    if (OpenIfPresent(ExecutableDirectory(), file, &handle) || OpenThroughLoader(file, &handle) ||
-        OpenIfPresent(WorkingDirectory(), file, &handle))
+    if (OpenIfPresent(ExecutableDirectory(), file, &handle) || OpenThroughLoader(file, &handle))
         return handle;
-    for (const std::string& directory : PathDirectories()) {
-        if (OpenIfPresent(directory, file, &handle))
+    if (!safe) {
+        if (OpenIfPresent(WorkingDirectory(), file, &handle))
             return handle;
+        for (const std::string& directory : PathDirectories()) {
+            if (OpenIfPresent(directory, file, &handle))
+                return handle;
+        }
     }
     SetLastErrorCode(kErrorModuleNotFound);
     return nullptr;
@@ -164,6 +179,7 @@ void* SearchBareName(const std::string& file) {
 
 void* OpenModuleFile(const char* name) {
     lastFileProblem = nullptr;
+    const bool safe = SafeSearch();
     // A path as the loader takes it (no backslash, an extension, no trailing dot) is opened
     // without a copy.
     const char* const slash = std::strrchr(name, '/');
@@ -174,7 +190,7 @@ void* OpenModuleFile(const char* name) {
         return Open(name);
     const std::string file = ModuleFileName(name);
     if (file.find('/') == std::string::npos)
-        return SearchBareName(file);
+        return SearchBareName(file, safe);
     return Open(file.c_str());
 }
 
