@@ -9,7 +9,7 @@ function(rovikif_add_gtest name)
     set(arg_SUPPORT rovikif_test_support)
   endif()
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_SUPPORT} GTest::gtest_main rovikif_warnings
+  target_link_libraries(${name} PRIVATE ${arg_SUPPORT} rovikif_test_main rovikif_warnings
                                         ${arg_LIBRARIES})
   set(properties ENVIRONMENT "USERPROFILE=${CMAKE_BINARY_DIR}/test-profile")
   if(arg_LABELS)
