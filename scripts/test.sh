@@ -50,19 +50,25 @@ done
 # ---- valgrind memcheck over the linux build ------------------------------------------------
 # ctest -T memcheck through tests/valgrind.sh, with the options of tests/CMakeLists.txt: an
 # error or a definite or possible leak, in the test or a process it starts, fails the test.
-# Tests labelled no_memcheck stay out (their CMake says why).
+# Tests labelled no_memcheck stay out (their CMake says why). Each GoogleTest program runs
+# as one test, memcheck.<program>, its cases each in a process forked from it, so that
+# valgrind starts once per program; its single cases (label memcheck_in_batch) stay out.
+# A failed batch names its failed cases, which join the list of failed tests.
 if [[ " ${presets[*]} " == *" linux "* ]] && [ "${ROVIKIF_MEMCHECK:-1}" != 0 ]; then
     echo "=== linux memcheck"
     line=""
     if cmake --build --preset linux >/dev/null; then
         rm -f build/linux/Testing/Temporary/MemoryChecker.*.log
         log=$(mktemp)
-        ctest --test-dir build/linux -T memcheck -LE no_memcheck -j "$jobs" --timeout 600 \
-            --output-on-failure 2>&1 | tee "$log"
+        ctest --test-dir build/linux -T memcheck -LE '^(no_memcheck|memcheck_in_batch)$' \
+            -j "$jobs" --timeout 600 --output-on-failure 2>&1 | tee "$log"
         line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
         while IFS= read -r name; do
             failed_tests+=("linux memcheck: $name")
         done < <(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/s/^[[:space:]]\+[0-9]\+ - //p' "$log")
+        while IFS= read -r name; do
+            failed_tests+=("linux memcheck: $name")
+        done < <(sed -n 's/^\[ CASE FAILED \] //p' "$log")
         rm -f "$log"
         # The valgrind logs of the tests with errors.
         reports=build/linux/Testing/Temporary

@@ -1,6 +1,8 @@
-# Checks of the test main on test_main_probe (-DPROBE=...): the fork mode runs each selected
-# case in a process of its own, names the cases that fail and how their processes ended,
-# and fails the program.
+# Checks of the test main on test_main_probe (-DPROBE=...). Without MEMCHECK: the fork mode
+# runs each selected case in a process of its own, names the cases that fail and how their
+# processes ended, and fails the program. With -DMEMCHECK=valgrind.sh, -DMEMCHECK_OPTIONS
+# and -DWORK_DIR: under valgrind, a leak in a case's process and one in a process a case
+# started are reported with the case's name.
 
 # probe(STATUS status ARGS ...): runs the probe (under MEMCHECK when given) and leaves its
 # standard output and error in `out`; fails unless it ends with STATUS ("nonzero": any but 0).
@@ -64,4 +66,20 @@ if(NOT MEMCHECK)
   # A misspelt option of the test main is refused rather than ignored.
   probe(STATUS 2 ARGS --rovikif_fork_each_cases)
   expect("unknown option --rovikif_fork_each_cases")
+else()
+  file(REMOVE_RECURSE ${WORK_DIR})
+  file(MAKE_DIRECTORY ${WORK_DIR})
+  separate_arguments(options UNIX_COMMAND "${MEMCHECK_OPTIONS}")
+  probe(STATUS nonzero PREFIX ${MEMCHECK} --log-file=${WORK_DIR}/memcheck.log ${options}
+        ARGS --rovikif_fork_each_case --gtest_filter=Leak.*:Ends.Passes)
+  # The case's own process ends with valgrind's error status; the process the other case
+  # started does too, which that case passes over: valgrind.sh names both cases.
+  expect("${failed} Leak.InTheCase: exit status 99\n"
+         "${failed} Leak.InTheCase: valgrind errors in process [0-9]+ \\(the case's own\\)\n"
+         "${failed} Leak.InAProcessItStarts: valgrind errors in process [0-9]+ \\(one the case started\\)\n")
+  reject("${failed} Ends.Passes" "${failed} Leak.InAProcessItStarts: exit status")
+  file(READ ${WORK_DIR}/memcheck.log log)
+  if(NOT log MATCHES "definitely lost in loss record")
+    message(FATAL_ERROR "no leak in the joined log ${WORK_DIR}/memcheck.log")
+  endif()
 endif()
