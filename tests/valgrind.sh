@@ -24,7 +24,19 @@ done
 logs=$(mktemp -d)
 cases=$logs/cases
 export ROVIKIF_CASE_PROCESSES=$cases
-valgrind --log-file="$logs/%p.log" "${arguments[@]}"
+if [ "${ROVIKIF_MEMCHECK_SCRIPT:-}" = 1 ]; then
+    # The test is a CMake script that runs the program it checks under $ROVIKIF_VALGRIND
+    # itself (tests/rovik/RovikRun.cmake): CMake, no program of this project, runs without
+    # valgrind. The options come before the test's command line.
+    options=()
+    while [ ${#arguments[@]} -gt 0 ] && [[ ${arguments[0]} == -* ]]; do
+        options+=("${arguments[0]}")
+        arguments=("${arguments[@]:1}")
+    done
+    ROVIKIF_VALGRIND="valgrind --log-file=$logs/%p.log ${options[*]}" "${arguments[@]}"
+else
+    valgrind --log-file="$logs/%p.log" "${arguments[@]}"
+fi
 status=$?
 cat "$logs"/*.log >"$log" 2>/dev/null
 
