@@ -57,7 +57,11 @@ for preset in "${presets[@]}"; do
         continue
     fi
     log=$(mktemp)
-    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
+    # A Wine case waits for the Wine server much of its time: twice as many at once there.
+    # The fuzz targets each run for a set time, so they get a processor each.
+    preset_jobs=$jobs
+    [ "$preset" = windows ] && preset_jobs=$((jobs * 2))
+    ctest --preset "$preset" -j "$preset_jobs" 2>&1 | tee "$log"
     record "$preset" "$log"
     rm -f "$log"
 done
@@ -74,8 +78,10 @@ if [[ " ${presets[*]} " == *" linux "* ]] && [ "${ROVIKIF_MEMCHECK:-1}" != 0 ]; 
     log=$(mktemp)
     if cmake --build --preset linux >/dev/null; then
         rm -f build/linux/Testing/Temporary/MemoryChecker.*.log
+        # One test more than processors: a test's start and end (valgrind.sh, ctest reading
+        # its log) leave a processor idle.
         ctest --test-dir build/linux -T memcheck -LE '^(no_memcheck|memcheck_in_batch)$' \
-            -j "$jobs" --timeout 600 --output-on-failure 2>&1 | tee "$log"
+            -j $((jobs + 1)) --timeout 600 --output-on-failure 2>&1 | tee "$log"
         # The valgrind logs of the tests with errors.
         reports=build/linux/Testing/Temporary
         for report in $(grep -l "ERROR SUMMARY: [1-9]" "$reports"/MemoryChecker.*.log); do
