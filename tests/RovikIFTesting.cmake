@@ -10,7 +10,7 @@
 # process forked from it (tests/support/test_main.cpp), so that valgrind starts once for
 # the program rather than once for each case. The memcheck run takes those tests and leaves
 # out the single cases, labelled memcheck_in_batch; the other runs leave out the batches
-# (the test presets' filters). A program labelled no_memcheck gets no batch.
+# (the linux test preset's filter). A program labelled no_memcheck gets no batch.
 function(rovikif_add_gtest name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUPPORT" "SOURCES;LIBRARIES;LABELS")
   if(NOT arg_SUPPORT)
