@@ -8,6 +8,7 @@
 #   BENCH_CPUS         a taskset CPU list to pin every run to, e.g. "2,3" (default: unpinned)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 packages=(cmake ninja-build g++ libbenchmark-dev libspdlog-dev python3)
 missing=()
@@ -17,17 +18,7 @@ command -v g++ >/dev/null || missing+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -f /usr/include/spdlog/spdlog.h ] || missing+=(libspdlog-dev)
 command -v python3 >/dev/null || missing+=(python3)
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "missing packages: ${missing[*]}" >&2
-        echo "install them with: sudo apt-get update && sudo apt-get install -y ${packages[*]}" >&2
-        exit 1
-    fi
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+install_missing "${packages[*]}" "${missing[@]}"
 
 cmake --preset linux-release >/dev/null
 cmake --build --preset linux-release

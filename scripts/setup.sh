@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine, when it is missing.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # wine64-preloader reserves the fixed addresses Wine needs before anything else is mapped:
 # without it the randomised heap of the loader lands on the shared user data now and then
@@ -29,14 +30,4 @@ command -v abi-compliance-checker >/dev/null || missing+=(abi-compliance-checker
 command -v valgrind >/dev/null || missing+=(valgrind)
 # Debian's own interpreter runs the Python host (examples/python), whatever else is on PATH.
 [ -x /usr/bin/python3 ] || missing+=(python3)
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${missing[*]}" >&2
-    echo "install them with: sudo apt-get update && sudo apt-get install -y ${packages[*]}" >&2
-    exit 1
-fi
-echo "installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" >/dev/null
+install_missing "${packages[*]}" "${missing[@]}"

@@ -3,20 +3,44 @@
 # configure or build time, so the Windows build needs Wine only for ctest).
 # SUPPORT names the test helper library, rovikif_test_support unless given; a test that
 # links a platform layer of its own takes rovikif_test_files, which brings none.
+#
+# Each case is a ctest test of its own, run in a process of its own. Where the memcheck run
+# batches the cases (ROVIKIF_MEMCHECK_BATCHES, tests/CMakeLists.txt), the program also gets
+# the test memcheck.NAME, labelled memcheck_batch: the program started once, each case in a
+# process forked from it (tests/support/test_main.cpp), so that valgrind starts once for
+# the program rather than once for each case. The memcheck run takes those tests and leaves
+# out the single cases, labelled memcheck_in_batch; the other runs leave out the batches
+# (the linux test preset's filter). A program labelled no_memcheck gets no batch.
 function(rovikif_add_gtest name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUPPORT" "SOURCES;LIBRARIES;LABELS")
   if(NOT arg_SUPPORT)
     set(arg_SUPPORT rovikif_test_support)
   endif()
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_SUPPORT} GTest::gtest_main rovikif_warnings
+  target_link_libraries(${name} PRIVATE ${arg_SUPPORT} rovikif_test_main rovikif_warnings
                                         ${arg_LIBRARIES})
-  set(properties ENVIRONMENT "USERPROFILE=${CMAKE_BINARY_DIR}/test-profile")
-  if(arg_LABELS)
-    list(APPEND properties LABELS "${arg_LABELS}")
-  endif()
   # Creating a system sets up the trace directories under the user's profile: on POSIX
   # keep them inside the build tree (Wine gives its processes a profile in the prefix).
+  set(environment "USERPROFILE=${CMAKE_BINARY_DIR}/test-profile")
+  set(case_labels ${arg_LABELS})
+  if(ROVIKIF_MEMCHECK_BATCHES AND NOT "no_memcheck" IN_LIST arg_LABELS)
+    add_test(NAME memcheck.${name} COMMAND ${name} --rovikif_fork_each_case
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    # Started first (COST): a batch runs far longer than any other test under valgrind. A
+    # case is stopped after 600 seconds (test_main.cpp); the batch has two hours.
+    set(batch_labels memcheck_batch ${arg_LABELS})
+    set_tests_properties(memcheck.${name} PROPERTIES ENVIRONMENT "${environment}"
+                         LABELS "${batch_labels}" COST 1000 TIMEOUT 7200)
+    list(APPEND case_labels memcheck_in_batch)
+  endif()
+  set(properties ENVIRONMENT "${environment}")
+  list(LENGTH case_labels label_count)
+  if(label_count GREATER 1)
+    # gtest_discover_tests passes the properties on as a flat list.
+    message(FATAL_ERROR "rovikif_add_gtest(${name}): its cases can carry one label only")
+  elseif(label_count EQUAL 1)
+    list(APPEND properties LABELS ${case_labels})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR} NO_PRETTY_VALUES
                        PROPERTIES ${properties})

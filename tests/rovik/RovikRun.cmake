@@ -20,7 +20,13 @@ set(input_option)
 if(INPUT)
   set(input_option INPUT_FILE "${INPUT}")
 endif()
-execute_process(COMMAND ${ROVIK} ${ARGS} ${input_option}
+# In the memcheck run rovik runs under the memory checker valgrind.sh names (the test sets
+# ROVIKIF_MEMCHECK_SCRIPT), and this script without it.
+set(memcheck)
+if(DEFINED ENV{ROVIKIF_VALGRIND})
+  separate_arguments(memcheck UNIX_COMMAND "$ENV{ROVIKIF_VALGRIND}")
+endif()
+execute_process(COMMAND ${memcheck} ${ROVIK} ${ARGS} ${input_option}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 string(REPLACE "\r\n" "\n" output "${output}")
 string(REPLACE "\r\n" "\n" errors "${errors}")
