@@ -1,4 +1,6 @@
-// rovik check: what RovikIF finds in a module, and the names it would miss.
+// rovik check: what RovikIF finds in a module, and the names it would miss. The module's
+// export table is read from the file first, without loading it; the module is loaded only
+// for one trial creation and release, once it exports CreateSystem.
 #include "Commands.h"
 #include "Session.h"
 
@@ -12,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform = VEKO_KALM::platform;
@@ -20,6 +24,10 @@ namespace platform = VEKO_KALM::platform;
 namespace rovik {
 
 namespace {
+
+// RovikIF's own export that no entity module has: what tells RovikIF itself, or a copy of it,
+// from an entity module (as the loader of RovikIF tells it).
+constexpr char kRovikLibraryExport[] = "CreateSystemFromPath";
 
 struct LookedUp {
     const char* entryPoint;
@@ -75,6 +83,10 @@ bool IsMangledFormOf(const std::string& exported, const std::string& name) {
     return exported.rfind("?" + name + "@", 0) == 0;
 }
 
+bool Exports(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 const char* LoadFailure(std::uint32_t code) {
     switch (code) {
     case platform::kErrorModuleNotFound:
@@ -88,54 +100,73 @@ const char* LoadFailure(std::uint32_t code) {
     }
 }
 
-// Why the load failed, in the most telling words at hand: what the platform layer found
-// wrong with the file, that the file is RovikIF itself, or the meaning of the error number.
-std::string WhyNotLoaded(const VEKO_KALM::uDll& dll, std::uint32_t code, const char* fileProblem) {
-    if (fileProblem != nullptr)
-        return fileProblem;
-    if (code == platform::kErrorBadModuleFormat && !dll.GetModuleName().empty()) {
-        // Loaded once more only to be told apart; the loader refuses nothing else so late.
-        platform::ModuleHandle handle = platform::LoadModule(dll.GetModuleName().c_str());
-        const bool isRovik = handle != nullptr && VEKO_KALM::uDll::IsRovikLibrary(handle);
-        if (handle != nullptr)
-            platform::UnloadModule(handle);
-        if (isRovik)
-            return "the file is RovikIF itself (or a copy of it), not an entity module";
+// The module's file as RovikIF's loader finds it, and its exports read from the file.
+struct ModuleFile {
+    std::string name;       // as the host names it
+    std::string loaderName; // what RovikIF hands the loader
+    std::string file;       // the file found, or what was looked for
+    platform::ModuleFileExports read;
+    std::uint32_t error = 0; // why it cannot be loaded, as the loader's error number
+    std::string failure;     // empty when its exports were read and RovikIF may load it
+    bool tableDamaged = false;
+};
+
+ModuleFile ReadModule(const std::string& module) {
+    ModuleFile found;
+    found.name = module;
+    found.loaderName = VEKO_KALM::uDll::LoaderName(module.c_str());
+    if (!platform::FindModuleFile(found.loaderName.c_str(), found.file)) {
+        found.error = platform::kErrorModuleNotFound;
+        found.failure = std::string(LoadFailure(found.error)) + " (error 126)";
+        return found;
     }
-    return LoadFailure(code);
+    found.read = platform::ReadModuleFileExports(found.file.c_str());
+    if (found.read.error != 0) {
+        found.error = found.read.error;
+        found.failure =
+            std::string(found.read.problem) + " (error " + std::to_string(found.read.error) + ")";
+    } else if (found.read.problem != nullptr) {
+        found.tableDamaged = true;
+        found.failure = found.file + ": its export table cannot be read: " + found.read.problem;
+    } else if (Exports(found.read.names, kRovikLibraryExport)) {
+        found.error = platform::kErrorBadModuleFormat;
+        found.failure = "the file is RovikIF itself (or a copy of it), not an entity module "
+                        "(error 193)";
+    }
+    return found;
 }
 
-} // namespace
-
-int CheckModule(const Options& options, const std::string& module) {
-    std::printf("rovik check: %s\n", module.c_str());
-    VEKO_KALM::uDll dll(nullptr, -1);
-    if (!dll.FindAndLoad(module.c_str(), -1)) {
-        const std::uint32_t code = platform::LastErrorCode();
-        const char* const fileProblem = platform::LastModuleFileProblem();
-        std::printf("  not loaded: %s (error %u)\n", WhyNotLoaded(dll, code, fileProblem).c_str(),
-                    code);
-        return kExitFailed;
-    }
-    std::printf("  loaded as %s\n", dll.GetModuleName().c_str());
-
-    // The export table of the same instance, for the names RovikIF would not find.
-    std::vector<std::string> exports;
-    platform::ModuleHandle handle = platform::LoadModule(dll.GetModuleName().c_str());
-    const bool listed = handle != nullptr && platform::ListModuleExports(handle, exports);
+// Loads the module as RovikIF does; null with the loader's reason when it does not load.
+platform::ModuleHandle LoadForTrial(const ModuleFile& module, std::string& failure) {
+    platform::ModuleHandle handle = platform::LoadModule(module.loaderName.c_str());
     if (handle != nullptr)
-        platform::UnloadModule(handle);
+        return handle;
+    const std::uint32_t code = platform::LastErrorCode();
+    const char* const fileProblem = platform::LastModuleFileProblem();
+    failure = std::string(fileProblem != nullptr ? fileProblem : LoadFailure(code)) + " (error " +
+              std::to_string(code) + ")";
+    return nullptr;
+}
 
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a, b, error);
+}
+
+std::string Answer(int result, const char* text) {
+    return std::to_string(result) + (text != nullptr ? ", error " + Quoted(text) : "");
+}
+
+// Lists the entry points RovikIF looks up and the names it would miss; true when the
+// module exports CreateSystem.
+bool ReportEntryPoints(const std::vector<std::string>& exports) {
     std::printf("\nentry points RovikIF looks up:\n");
     int found = 0;
-    bool hasCreate = false;
     std::vector<std::string> notes;
     const std::vector<LookedUp> lookedUp = LookedUpEntryPoints();
     for (const LookedUp& entry : lookedUp) {
-        const bool exported = dll.GetFunction(entry.entryPoint) != nullptr;
+        const bool exported = Exports(exports, entry.entryPoint);
         found += exported ? 1 : 0;
-        if (std::string(entry.entryPoint) == "CreateSystem")
-            hasCreate = exported;
         std::printf("  %-8s %-32s for %s\n", exported ? "yes" : "MISSING", entry.entryPoint,
                     entry.reachedBy.c_str());
         if (exported)
@@ -149,33 +180,71 @@ int CheckModule(const Options& options, const std::string& module) {
         }
     }
     for (const NearMiss& miss : NearMisses(lookedUp)) {
-        if (std::find(exports.begin(), exports.end(), miss.exported) != exports.end())
+        if (Exports(exports, miss.exported))
             notes.push_back(std::string("exports ") + miss.exported +
                             ", which RovikIF never looks up: it looks up " + miss.lookedUp);
     }
     std::printf("  %d of %zu exported\n", found, lookedUp.size());
-    if (!listed)
-        notes.push_back("the module's export table cannot be read: no near misses checked");
     if (!notes.empty()) {
         std::printf("\nnear misses:\n");
         for (const std::string& note : notes)
             std::printf("  %s\n", note.c_str());
     }
+    return Exports(exports, "CreateSystem");
+}
 
-    std::printf("\none creation and release through RovikIF (system %d):\n", options.system);
+// One load, creation and release through RovikIF. The module is held by rovik for the
+// trial, so that RovikIF's load finds the instance whose load was reported and a failed
+// creation does not load it afresh.
+void Trial(const Options& options, const ModuleFile& module) {
+    std::printf("\none creation and release through RovikIF (system %d), the module loaded for "
+                "it:\n",
+                options.system);
+    std::fflush(stdout);
+    std::string failure;
+    platform::ModuleHandle handle = LoadForTrial(module, failure);
+    if (handle == nullptr) {
+        std::printf("  not loaded: %s\n", failure.c_str());
+        return;
+    }
+    const std::string loaded = platform::LoadedModuleFile(handle);
+    std::printf("  loaded as %s\n", loaded.empty() ? module.file.c_str() : loaded.c_str());
+    if (!loaded.empty() && !SameFile(loaded, module.file))
+        std::printf("  (not the file whose export table is listed above, %s)\n",
+                    module.file.c_str());
+    std::fflush(stdout);
+
     char* text = nullptr;
-    const int created = CreateSystem(options.system, module, nullptr, nullptr, &text);
-    std::printf("  CreateSystem: %d%s\n", created,
-                text != nullptr ? (", error " + Quoted(text)).c_str() : "");
+    const int created = CreateSystem(options.system, module.name, nullptr, nullptr, &text);
+    std::printf("  CreateSystem: %s\n", Answer(created, text).c_str());
     if (text == nullptr && created != 1) {
         text = nullptr;
         const int released = ReleaseSystem(options.system, &text);
-        std::printf("  ReleaseSystem: %d%s\n", released,
-                    text != nullptr ? (", error " + Quoted(text)).c_str() : "");
+        std::printf("  ReleaseSystem: %s\n", Answer(released, text).c_str());
     }
-    std::printf("\n%s\n", hasCreate ? "rovik check: the module can be used"
-                                    : "rovik check: the module exports no CreateSystem");
-    return hasCreate ? kExitDone : kExitFailed;
+    platform::UnloadModule(handle);
+}
+
+} // namespace
+
+int CheckModule(const Options& options, const std::string& module) {
+    std::printf("rovik check: %s\n", module.c_str());
+    const ModuleFile found = ReadModule(module);
+    if (!found.failure.empty()) {
+        std::printf("  not loaded: %s\n", found.failure.c_str());
+        return kExitFailed;
+    }
+    std::printf("  %s: its export table read from the file, without loading it\n",
+                found.file.c_str());
+
+    if (!ReportEntryPoints(found.read.names)) {
+        std::printf("\nrovik check: the module exports no CreateSystem (not loaded, no creation "
+                    "tried)\n");
+        return kExitFailed;
+    }
+    Trial(options, found);
+    std::printf("\nrovik check: the module can be used\n");
+    return kExitDone;
 }
 
 } // namespace rovik
