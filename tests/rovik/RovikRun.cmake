@@ -12,6 +12,7 @@
 #              are cleared)
 #   ABSENT     optional: files that must not exist after the run (a list)
 #   PRESENT    optional: files that must exist after the run (a list)
+# An argument "<empty>" in ARGS is passed as an empty argument.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/profile")
 set(ENV{USERPROFILE} "${WORK_DIR}/profile")
@@ -31,8 +32,22 @@ set(input_option)
 if(INPUT)
   set(input_option INPUT_FILE "${INPUT}")
 endif()
-execute_process(COMMAND ${ROVIK} ${ARGS} ${input_option}
-                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+# A list drops empty elements: the arguments before and after the empty one go apart.
+list(FIND ARGS "<empty>" empty_at)
+if(empty_at EQUAL -1)
+  execute_process(COMMAND ${ROVIK} ${ARGS} ${input_option}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+else()
+  list(SUBLIST ARGS 0 ${empty_at} before)
+  math(EXPR after_at "${empty_at} + 1")
+  set(after)
+  list(LENGTH ARGS count)
+  if(after_at LESS count)
+    list(SUBLIST ARGS ${after_at} -1 after)
+  endif()
+  execute_process(COMMAND ${ROVIK} ${before} "" ${after} ${input_option}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+endif()
 string(REPLACE "\r\n" "\n" output "${output}")
 string(REPLACE "\r\n" "\n" errors "${errors}")
 file(WRITE "${WORK_DIR}/output.txt" "${output}")

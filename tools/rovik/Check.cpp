@@ -87,17 +87,36 @@ bool Exports(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The meaning of a load's error number for a file that is there.
 const char* LoadFailure(std::uint32_t code) {
     switch (code) {
     case platform::kErrorModuleNotFound:
-        return "the file, or a module it depends on, is missing";
+        return "a module it depends on is missing";
+    case platform::kErrorProcNotFound:
+        return "a function it imports is missing from the module that should export it";
     case platform::kErrorBadModuleFormat:
         return "the file is not a loadable module";
     case platform::kErrorAccessDenied:
         return "the file cannot be opened (a directory, or access denied)";
+    case platform::kErrorNotEnoughMemory:
+        return "memory ran out";
     default:
         return "the module cannot be loaded";
     }
+}
+
+// What stands at the path, for a module name whose file is missing: a directory, or a file
+// that the loader does not take under that name.
+std::string WhatIsThere(const std::string& module, const std::string& file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(module, error);
+    if (error || module == file)
+        return "";
+    if (std::filesystem::is_directory(status))
+        return "; " + module + " is a directory";
+    if (std::filesystem::exists(status))
+        return "; " + module + " is a file, but RovikIF loads the name " + module + " as " + file;
+    return "";
 }
 
 // The module's file as RovikIF's loader finds it, and its exports read from the file.
@@ -116,8 +135,13 @@ ModuleFile ReadModule(const std::string& module) {
     found.name = module;
     found.loaderName = VEKO_KALM::uDll::LoaderName(module.c_str());
     if (!platform::FindModuleFile(found.loaderName.c_str(), found.file)) {
+        const bool bare = found.loaderName.find_first_of("\\/") == std::string::npos;
         found.error = platform::kErrorModuleNotFound;
-        found.failure = std::string(LoadFailure(found.error)) + " (error 126)";
+        found.failure = "looked for " + found.file +
+                        (bare ? " in the program's directory, the system loader's search, the "
+                                "working directory and PATH"
+                              : "") +
+                        ": missing (error 126)" + WhatIsThere(module, found.file);
         return found;
     }
     found.read = platform::ReadModuleFileExports(found.file.c_str());
@@ -228,6 +252,11 @@ void Trial(const Options& options, const ModuleFile& module) {
 } // namespace
 
 int CheckModule(const Options& options, const std::string& module) {
+    if (module.empty()) {
+        std::fprintf(stderr, "rovik check: MODULE is empty\nRun with --help for more "
+                             "information.\n");
+        return kExitUsage;
+    }
     std::printf("rovik check: %s\n", module.c_str());
     const ModuleFile found = ReadModule(module);
     if (!found.failure.empty()) {
