@@ -1,8 +1,8 @@
 // Writes the module files that `rovik check` must diagnose into the directory given: a
 // module cut short, a directory and a FIFO (POSIX) in a module's place, a copy of the
-// library, modules whose export tables are damaged, and a whole module padded to over 2 GiB
-// (a sparse tail). Each is named "<kind>.dll" as a host names it (the file "<kind>.so" on
-// POSIX).
+// library, modules whose export tables are damaged, a module whose dependency is missing, and
+// a whole module padded to over 2 GiB (a sparse tail). Each is named "<kind>.dll" as a host
+// names it (the file "<kind>.so" on POSIX).
 #include "damaged_exports.h"
 #include "damaged_module.h"
 #include "test_support.h"
@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
           std::pair{"exports_name_without_end", ExportDamage::kNameWithoutEnd}})
         damaged =
             rovikif_test::WriteModuleWithDamagedExports(module, damage, file(name)) && damaged;
+
+    // A module whose dependency is not beside it, nor anywhere the loader looks.
+    const std::string needing = rovikif_test::EntityPath("entity_needs_dependency");
+    fs::copy_file(needing.substr(0, needing.size() - 4) + extension, file("dependency_missing"));
 
     // Only the headers and the tables need reading: the tail is a hole in the file.
     fs::copy_file(module, file("padded"));

@@ -219,8 +219,10 @@ bool ReportEntryPoints(const std::vector<std::string>& exports) {
 
 // One load, creation and release through RovikIF. The module is held by rovik for the
 // trial, so that RovikIF's load finds the instance whose load was reported and a failed
-// creation does not load it afresh.
-void Trial(const Options& options, const ModuleFile& module) {
+// creation does not load it afresh. Empty when every step answered as it should; otherwise
+// which step failed and why. A module without ReleaseSystem passes with a warning.
+std::string Trial(const Options& options, const ModuleFile& module, bool hasRelease,
+                  std::string& warning) {
     std::printf("\none creation and release through RovikIF (system %d), the module loaded for "
                 "it:\n",
                 options.system);
@@ -229,7 +231,7 @@ void Trial(const Options& options, const ModuleFile& module) {
     platform::ModuleHandle handle = LoadForTrial(module, failure);
     if (handle == nullptr) {
         std::printf("  not loaded: %s\n", failure.c_str());
-        return;
+        return "it does not load: " + failure;
     }
     const std::string loaded = platform::LoadedModuleFile(handle);
     std::printf("  loaded as %s\n", loaded.empty() ? module.file.c_str() : loaded.c_str());
@@ -241,12 +243,33 @@ void Trial(const Options& options, const ModuleFile& module) {
     char* text = nullptr;
     const int created = CreateSystem(options.system, module.name, nullptr, nullptr, &text);
     std::printf("  CreateSystem: %s\n", Answer(created, text).c_str());
-    if (text == nullptr && created != 1) {
+    // RovikIF holds the system whenever the module reported no error text.
+    const bool held = text == nullptr;
+    if (!held) {
+        failure = created == 1 ? "its CreateSystem failed: it raised an exception or reported an "
+                                 "error (RovikIF answers 1 with its unavailability text for "
+                                 "both; --trace 2 shows which)"
+                               : "its CreateSystem answered " + std::to_string(created) +
+                                     " with an error text, which RovikIF replaced with its "
+                                     "unavailability text";
+    } else if (created != 0) {
+        failure = "its CreateSystem answered " + std::to_string(created) +
+                  " without an error text (RovikIF keeps such a system created; it was "
+                  "released again)";
+    }
+    if (held) {
         text = nullptr;
         const int released = ReleaseSystem(options.system, &text);
         std::printf("  ReleaseSystem: %s\n", Answer(released, text).c_str());
+        const int expected = hasRelease ? options.system : 0;
+        if (released != expected && failure.empty())
+            failure = "its ReleaseSystem answered " + Answer(released, text) +
+                      ", not the system id " + std::to_string(options.system);
+        else if (!hasRelease)
+            warning = "it exports no ReleaseSystem: the systems it creates are never released";
     }
     platform::UnloadModule(handle);
+    return failure;
 }
 
 } // namespace
@@ -271,8 +294,17 @@ int CheckModule(const Options& options, const std::string& module) {
                     "tried)\n");
         return kExitFailed;
     }
-    Trial(options, found);
-    std::printf("\nrovik check: the module can be used\n");
+    std::string warning;
+    const std::string failure =
+        Trial(options, found, Exports(found.read.names, "ReleaseSystem"), warning);
+    if (!failure.empty()) {
+        std::printf("\nrovik check: the module cannot be used: %s\n", failure.c_str());
+        return kExitFailed;
+    }
+    if (!warning.empty())
+        std::printf("\nrovik check: the module can be used, but %s\n", warning.c_str());
+    else
+        std::printf("\nrovik check: the module can be used\n");
     return kExitDone;
 }
 

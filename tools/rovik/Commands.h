@@ -7,7 +7,7 @@ namespace rovik {
 
 // Exit statuses.
 constexpr int kExitDone = 0;   // the script ran to its end; the module checked out
-constexpr int kExitFailed = 1; // a script error; no system created; a module lacking
+constexpr int kExitFailed = 1; // a script error; no system created; a module failing a check
 constexpr int kExitUsage = 2;  // the command line is wrong
 
 struct Options {
