@@ -274,6 +274,20 @@ std::string Trial(const Options& options, const ModuleFile& module, bool hasRele
 
 } // namespace
 
+std::string WhyModuleCannotBeLoaded(const std::string& module) {
+    const ModuleFile found = ReadModule(module);
+    if (!found.failure.empty())
+        return found.failure;
+    if (!Exports(found.read.names, "CreateSystem"))
+        return found.file + " exports no CreateSystem";
+    std::string failure;
+    platform::ModuleHandle handle = LoadForTrial(found, failure);
+    if (handle == nullptr)
+        return found.file + " does not load: " + failure;
+    platform::UnloadModule(handle);
+    return "";
+}
+
 int CheckModule(const Options& options, const std::string& module) {
     if (module.empty()) {
         std::fprintf(stderr, "rovik check: MODULE is empty\nRun with --help for more "

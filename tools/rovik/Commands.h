@@ -26,6 +26,12 @@ int RunPrompt(const Options& options);
 // Reports what RovikIF would find in the module.
 int CheckModule(const Options& options, const std::string& module);
 
+// Why RovikIF cannot load the module or finds no CreateSystem in it, in check's words: the
+// file looked for and missing, what is wrong with the file or its export table, the missing
+// CreateSystem, or the loader's answer when rovik loads the module itself (which runs its
+// start-up code). Empty when it loads and exports CreateSystem.
+std::string WhyModuleCannotBeLoaded(const std::string& module);
+
 // Sets VEKO_TRACE_LOGGING when a level was asked for.
 void ApplyTraceLevel(const Options& options);
 // After the first creation: where the log file is, when a level was asked for.

@@ -21,6 +21,13 @@ class Session {
 
     // Creates the system through RovikIF and prints the answer; true when it was created.
     bool Create(int system);
+
+    // The answer of the latest Create.
+    struct Creation {
+        int result = 0;
+        bool errorText = false;
+    };
+    Creation LastCreation() const { return lastCreation_; }
     // Releases the system through RovikIF and prints the answer.
     void Release(int system);
     // Releases every system this session created and has not released, and drops the
@@ -47,6 +54,7 @@ class Session {
     int current_;
     std::FILE* out_;
     std::set<int> created_;
+    Creation lastCreation_;
     VEKO_KALM::uDll controls_;
 };
 
