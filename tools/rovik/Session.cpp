@@ -42,12 +42,15 @@ Session::~Session() {
 bool Session::Create(int system) {
     char* errorText = nullptr;
     const int result = CreateSystem(system, modulePath_, nullptr, nullptr, &errorText);
-    const bool created = errorText == nullptr && result != 1;
     Result(result, errorText);
     lastCreation_ = {result, errorText != nullptr};
-    if (!created)
+    // RovikIF holds the system whenever the module reported no error text, whatever it
+    // answered: such a system is released at the end like any other.
+    if (errorText != nullptr)
         return false;
     created_.insert(system);
+    if (result != 0)
+        return false;
     current_ = system;
     // The same module file again: the loader hands back the instance RovikIF holds.
     if (!controls_.IsLoaded())
