@@ -240,9 +240,11 @@ std::string Trial(const Options& options, const ModuleFile& module, bool hasRele
                     module.file.c_str());
     std::fflush(stdout);
 
+    ApplyTraceLevel(options);
     char* text = nullptr;
     const int created = CreateSystem(options.system, module.name, nullptr, nullptr, &text);
     std::printf("  CreateSystem: %s\n", Answer(created, text).c_str());
+    ReportTraceLog(options);
     // RovikIF holds the system whenever the module reported no error text.
     const bool held = text == nullptr;
     if (!held) {

@@ -34,7 +34,8 @@ std::string WhyModuleCannotBeLoaded(const std::string& module);
 
 // Sets VEKO_TRACE_LOGGING when a level was asked for.
 void ApplyTraceLevel(const Options& options);
-// After the first creation: where the log file is, when a level was asked for.
+// After the first creation: where the log file is, when a level was asked for or
+// VEKO_TRACE_LOGGING already names one.
 void ReportTraceLog(const Options& options);
 
 class Session;
