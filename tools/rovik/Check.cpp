@@ -125,9 +125,7 @@ struct ModuleFile {
     std::string loaderName; // what RovikIF hands the loader
     std::string file;       // the file found, or what was looked for
     platform::ModuleFileExports read;
-    std::uint32_t error = 0; // why it cannot be loaded, as the loader's error number
-    std::string failure;     // empty when its exports were read and RovikIF may load it
-    bool tableDamaged = false;
+    std::string failure; // why RovikIF cannot load it; empty when its exports were read
 };
 
 ModuleFile ReadModule(const std::string& module) {
@@ -136,7 +134,6 @@ ModuleFile ReadModule(const std::string& module) {
     found.loaderName = VEKO_KALM::uDll::LoaderName(module.c_str());
     if (!platform::FindModuleFile(found.loaderName.c_str(), found.file)) {
         const bool bare = found.loaderName.find_first_of("\\/") == std::string::npos;
-        found.error = platform::kErrorModuleNotFound;
         found.failure = "looked for " + found.file +
                         (bare ? " in the program's directory, the system loader's search, the "
                                 "working directory and PATH"
@@ -146,14 +143,11 @@ ModuleFile ReadModule(const std::string& module) {
     }
     found.read = platform::ReadModuleFileExports(found.file.c_str());
     if (found.read.error != 0) {
-        found.error = found.read.error;
         found.failure =
             std::string(found.read.problem) + " (error " + std::to_string(found.read.error) + ")";
     } else if (found.read.problem != nullptr) {
-        found.tableDamaged = true;
         found.failure = found.file + ": its export table cannot be read: " + found.read.problem;
     } else if (Exports(found.read.names, kRovikLibraryExport)) {
-        found.error = platform::kErrorBadModuleFormat;
         found.failure = "the file is RovikIF itself (or a copy of it), not an entity module "
                         "(error 193)";
     }
