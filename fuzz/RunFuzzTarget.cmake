@@ -1,10 +1,15 @@
-# Runs one fuzz target for SECONDS over a fresh copy of its seed corpus in SCRATCH; fails
-# when the target finds a fault, an input that runs over 25 seconds included (the input is
-# then kept in SCRATCH).
-# cmake -D FUZZ_TARGET=<executable> -D SEEDS=<dir> -D SCRATCH=<dir> -D SECONDS=<n> -P RunFuzzTarget.cmake
+# Runs one fuzz target for SECONDS over a fresh copy of its seed corpus in SCRATCH (and of
+# the seeds the build made for it, BUILT_SEEDS, when there are any); fails when the target
+# finds a fault, an input that runs over 25 seconds included (the input is then kept in
+# SCRATCH).
+# cmake -D FUZZ_TARGET=<executable> -D SEEDS=<dir> [-D BUILT_SEEDS=<dir>] -D SCRATCH=<dir>
+#       -D SECONDS=<n> -P RunFuzzTarget.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/corpus)
 file(COPY ${SEEDS}/ DESTINATION ${SCRATCH}/corpus)
+if(BUILT_SEEDS)
+  file(COPY ${BUILT_SEEDS}/ DESTINATION ${SCRATCH}/corpus)
+endif()
 # The targets' own temporary files stay in the scratch directory too.
 set(ENV{TMPDIR} ${SCRATCH})
 execute_process(

@@ -158,6 +158,133 @@ seeds = {
     },
 }
 
+# ---- module_tables: small module images, whole and with damaged tables ---------------------
+# A minimal ELF64 shared object: one loadable segment holding everything at addresses equal
+# to its file offsets, the dynamic segment, a SysV or GNU hash table, the dynamic symbols,
+# their names and (optionally) their versions.
+def gnu_hash(name):
+    h = 5381
+    for c in name.encode():
+        h = (h * 33 + c) & 0xFFFFFFFF
+    return h
+
+def elf_image(names, hash_style="sysv", versions=None, damage=None):
+    count = len(names) + 1
+    strings = b"\0" + b"".join(n.encode() + b"\0" for n in names)
+    offsets, at = [], 1
+    for n in names:
+        offsets.append(at)
+        at += len(n) + 1
+    if hash_style == "sysv":
+        chains = count if damage != "count_past_the_table" else 0x7FFFFFFF
+        hash_table = struct.pack("<II", 1, chains) + struct.pack("<I", count - 1) + \
+            struct.pack("<%dI" % count, *([0] + list(range(count - 1))))
+    else:
+        buckets = 1 if damage != "count_past_the_table" else 0x7FFFFFFF
+        chain = [gnu_hash(n) & ~1 for n in names]
+        chain[-1] |= 1
+        hash_table = struct.pack("<IIII", buckets, 1, 1, 6) + struct.pack("<Q", 2**64 - 1) + \
+            struct.pack("<I", 1) + struct.pack("<%dI" % len(chain), *chain)
+    header_size, segments = 64, 2
+    hash_at = header_size + 56 * segments
+    symbols_at = (hash_at + len(hash_table) + 7) & ~7
+    symbols = struct.pack("<IBBHQQ", 0, 0, 0, 0, 0, 0)
+    for i, offset in enumerate(offsets):
+        if damage == "name_outside" and i == 0:
+            offset = 0x7FFFFFFF
+        symbols += struct.pack("<IBBHQQ", offset, 0x12, 0, 1, 0x1000 + 16 * i, 16)
+    strings_at = symbols_at + len(symbols)
+    versions_at = (strings_at + len(strings) + 1) & ~1
+    version_table = b"" if versions is None else struct.pack("<%dH" % count, 0, *versions)
+    dynamic_at = (versions_at + len(version_table) + 7) & ~7
+    strings_size = len(strings) if damage != "name_without_end" else offsets[-1] + 1
+    entries = [(4 if hash_style == "sysv" else 0x6FFFFEF5, hash_at),
+               (5, strings_at if damage != "table_outside" else 0x7FFFFFFFFFF0),
+               (6, symbols_at), (10, strings_size), (11, 24)]
+    if versions is not None:
+        entries.append((0x6FFFFFF0, versions_at))
+    entries.append((0, 0))
+    dynamic = b"".join(struct.pack("<qQ", tag, value) for tag, value in entries)
+    size = dynamic_at + len(dynamic)
+    header = b"\x7fELF" + bytes([2, 1, 1, 0]) + bytes(8) + struct.pack(
+        "<HHIQQQIHHHHHH", 3, 62, 1, 0, header_size, 0, 0, header_size, 56, segments, 64, 0, 0)
+    program_headers = struct.pack("<IIQQQQQQ", 1, 5, 0, 0, 0, size, size, 0x1000)
+    if damage != "no_dynamic":
+        program_headers += struct.pack("<IIQQQQQQ", 2, 6, dynamic_at, dynamic_at, dynamic_at,
+                                       len(dynamic), len(dynamic), 8)
+    else:
+        program_headers += struct.pack("<IIQQQQQQ", 6, 4, 0, 0, 0, 0, 0, 8)
+    image = bytearray(size)
+    for at, part in ((0, header + program_headers), (hash_at, hash_table),
+                     (symbols_at, symbols), (strings_at, strings), (versions_at, version_table),
+                     (dynamic_at, dynamic)):
+        image[at:at + len(part)] = part
+    return bytes(image)
+
+# A minimal PE32+ DLL: the headers, one section ".edata" holding the export directory, its
+# function, name and ordinal tables, the module's name and the export names.
+def pe_image(names, damage=None):
+    section_rva, raw_at, count = 0x1000, 0x200, len(names)
+    functions_at = 40
+    names_at = functions_at + 4 * count
+    ordinals_at = names_at + 4 * count
+    dll_name_at = ordinals_at + 2 * count
+    dll_name = b"seed.dll\0"
+    text = b"".join(n.encode() + b"\0" for n in names)
+    text_at = dll_name_at + len(dll_name)
+    name_rvas, at = [], section_rva + text_at
+    for n in names:
+        name_rvas.append(at)
+        at += len(n) + 1
+    data_size = text_at + len(text)
+    if damage == "name_outside":
+        name_rvas[0] = 0xFFFFFFF0
+    number_of_names = count if damage != "count_past_the_table" else 0x7FFFFFFF
+    names_rva = section_rva + names_at if damage != "table_outside" else 0xFFFFFFF0
+    directory = struct.pack("<IIHHIIIIIII", 0, 0, 0, 0, section_rva + dll_name_at, 1, count,
+                            number_of_names, section_rva + functions_at, names_rva,
+                            section_rva + ordinals_at)
+    data = directory + struct.pack("<%dI" % count, *([0x2000] * count)) + \
+        struct.pack("<%dI" % count, *name_rvas) + struct.pack("<%dH" % count, *range(count)) + \
+        dll_name + text
+    raw_size = (len(data) + 0x1FF) & ~0x1FF
+    virtual_size = data_size if damage != "name_without_end" else data_size - 1
+    machine = 0x8664 if damage != "machine_i386" else 0x014C
+    file_header = struct.pack("<HHIIIHH", machine, 1, 0, 0, 0, 240, 0x2022)
+    optional = bytearray(240)
+    struct.pack_into("<H", optional, 0, 0x20B)
+    struct.pack_into("<QII", optional, 24, 0x180000000, 0x1000, 0x200)
+    struct.pack_into("<II", optional, 56, 0x2000, 0x200)  # SizeOfImage, SizeOfHeaders
+    struct.pack_into("<H", optional, 68, 3)
+    struct.pack_into("<I", optional, 108, 16)
+    struct.pack_into("<II", optional, 112, section_rva, len(data))
+    section = b".edata\0\0" + struct.pack("<IIIIIIHHI", virtual_size, section_rva, raw_size,
+                                            raw_at, 0, 0, 0, 0, 0x40000040)
+    dos = bytearray(64)
+    dos[0:2] = b"MZ"
+    struct.pack_into("<I", dos, 0x3C, 64)
+    headers = bytes(dos) + b"PE\0\0" + file_header + bytes(optional) + section
+    image = headers + bytes(raw_at - len(headers)) + data + bytes(raw_size - len(data))
+    if damage == "cut_short":
+        image = image[:raw_at + len(data) // 2]
+    return image
+
+seed_names = ["CreateSystem", "ReleaseSystem", "ProgramRovik", "HasPreciseBP",
+              "_Z12ProgramRovikPviiS_PPc"]
+seeds["module_tables"] = {
+    "elf_sysv_hash": elf_image(seed_names),
+    "elf_gnu_hash": elf_image(seed_names, hash_style="gnu"),
+    "elf_versions": elf_image(seed_names, versions=[1, 2, 0x8002, 1, 0]),
+    "pe_exports": pe_image(seed_names),
+}
+for damage in ("count_past_the_table", "table_outside", "name_outside", "name_without_end"):
+    seeds["module_tables"]["elf_sysv_" + damage] = elf_image(seed_names, damage=damage)
+    seeds["module_tables"]["elf_gnu_" + damage] = elf_image(seed_names, "gnu", damage=damage)
+    seeds["module_tables"]["pe_" + damage] = pe_image(seed_names, damage=damage)
+seeds["module_tables"]["elf_no_dynamic"] = elf_image(seed_names, damage="no_dynamic")
+seeds["module_tables"]["pe_machine_i386"] = pe_image(seed_names, damage="machine_i386")
+seeds["module_tables"]["pe_cut_short"] = pe_image(seed_names, damage="cut_short")
+
 for target, files in seeds.items():
     directory = os.path.join(corpus, target)
     shutil.rmtree(directory, ignore_errors=True)

@@ -85,6 +85,31 @@ template <typename... Args> int Answer(const char* entryPoint, char** errorText,
     return behaviour->result;
 }
 
+#ifdef TEST_ENTITY_PRESET_ENTRY_POINT
+// A variant for tests that cannot reach the module's state (a run of rovik): from its load
+// on, the entry point TEST_ENTITY_PRESET_ENTRY_POINT answers TEST_ENTITY_PRESET_RESULT, with a
+// text when TEST_ENTITY_PRESET_TEXT is defined, or raises a std::runtime_error when
+// TEST_ENTITY_PRESET_THROWS is.
+#define TEST_ENTITY_STRING(x) TEST_ENTITY_STRING_(x)
+#define TEST_ENTITY_STRING_(x) #x
+[[maybe_unused]] const bool presetApplied = [] {
+    TestEntityBehaviour& behaviour = state.behaviours[state.behaviourCount++];
+    std::strncpy(behaviour.entryPoint, TEST_ENTITY_STRING(TEST_ENTITY_PRESET_ENTRY_POINT),
+                 sizeof(behaviour.entryPoint) - 1);
+    behaviour.result = TEST_ENTITY_PRESET_RESULT;
+#ifdef TEST_ENTITY_PRESET_TEXT
+    behaviour.storesText = true;
+    std::strncpy(behaviour.text, "test entity: the preset failure", sizeof(behaviour.text) - 1);
+#endif
+#ifdef TEST_ENTITY_PRESET_THROWS
+    behaviour.throws = kTestEntityThrowsStandard;
+    std::strncpy(behaviour.throwMessage, "test entity: the preset exception",
+                 sizeof(behaviour.throwMessage) - 1);
+#endif
+    return true;
+}();
+#endif
+
 template <typename EntryPoint> struct ResultOf;
 template <typename R, typename... A> struct ResultOf<R (*)(A...)> { using Type = R; };
 

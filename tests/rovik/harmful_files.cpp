@@ -1,12 +1,17 @@
-// Writes the module files that `rovik check` must diagnose into the directory given:
-// a module cut short, a directory and a FIFO (POSIX) in a module's place, and a copy of
-// the library. Each is named "<kind>.dll" as a host names it (the file "<kind>.so" on POSIX).
+// Writes the module files that `rovik check` must diagnose into the directory given: a
+// module cut short, a directory and a FIFO (POSIX) in a module's place, a copy of the
+// library, modules whose export tables are damaged, a module whose dependency is missing, and
+// a whole module padded to over 2 GiB (a sparse tail). Each is named "<kind>.dll" as a host
+// names it (the file "<kind>.so" on POSIX).
+#include "damaged_exports.h"
 #include "damaged_module.h"
 #include "test_support.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -26,5 +31,24 @@ int main(int argc, char** argv) {
     fs::create_directory(file("directory"));
     rovikif_test::MakeFifo(file("fifo"));
     fs::copy_file(rovikif_test::LibraryPath(), file("library_copy"));
-    return written ? 0 : 1;
+
+    const std::string module = rovikif_test::NativeFile(rovikif_test::EntityPath("entity_full"));
+    bool damaged = true;
+    using rovikif_test::ExportDamage;
+    for (const auto& [name, damage] :
+         {std::pair{"exports_name_count_past_the_table", ExportDamage::kNameCountPastTheTable},
+          std::pair{"exports_name_table_outside", ExportDamage::kNameTableOutside},
+          std::pair{"exports_name_outside", ExportDamage::kNameOutside},
+          std::pair{"exports_name_without_end", ExportDamage::kNameWithoutEnd}})
+        damaged =
+            rovikif_test::WriteModuleWithDamagedExports(module, damage, file(name)) && damaged;
+
+    // A module whose dependency is not beside it, nor anywhere the loader looks.
+    const std::string needing = rovikif_test::EntityPath("entity_needs_dependency");
+    fs::copy_file(rovikif_test::NativeFile(needing), file("dependency_missing"));
+
+    // Only the headers and the tables need reading: the tail is a hole in the file.
+    fs::copy_file(module, file("padded"));
+    fs::resize_file(file("padded"), fs::file_size(module) + (std::uintmax_t{2} << 30) + 1);
+    return written && damaged ? 0 : 1;
 }

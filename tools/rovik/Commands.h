@@ -7,7 +7,7 @@ namespace rovik {
 
 // Exit statuses.
 constexpr int kExitDone = 0;   // the script ran to its end; the module checked out
-constexpr int kExitFailed = 1; // a script error; no system created; a module lacking
+constexpr int kExitFailed = 1; // a script error; no system created; a module failing a check
 constexpr int kExitUsage = 2;  // the command line is wrong
 
 struct Options {
@@ -27,9 +27,16 @@ int RunPrompt(const Options& options);
 // Reports what RovikIF would find in the module.
 int CheckModule(const Options& options, const std::string& module);
 
+// Why RovikIF cannot load the module or finds no CreateSystem in it, in check's words: the
+// file looked for and missing, what is wrong with the file or its export table, the missing
+// CreateSystem, or the loader's answer when rovik loads the module itself (which runs its
+// start-up code). Empty when it loads and exports CreateSystem.
+std::string WhyModuleCannotBeLoaded(const std::string& module);
+
 // Sets VEKO_TRACE_LOGGING when a level was asked for.
 void ApplyTraceLevel(const Options& options);
-// After the first creation: where the log file is, when a level was asked for.
+// After the first creation: where the log file is, when a level was asked for or
+// VEKO_TRACE_LOGGING already names one.
 void ReportTraceLog(const Options& options);
 
 class Session;

@@ -1,3 +1,5 @@
+// The systems of a rovik run, their release at the end, the module's controls and the
+// printing of each answer.
 #include "Session.h"
 
 #include "Commands.h"
@@ -40,11 +42,15 @@ Session::~Session() {
 bool Session::Create(int system) {
     char* errorText = nullptr;
     const int result = CreateSystem(system, modulePath_, nullptr, nullptr, &errorText);
-    const bool created = errorText == nullptr && result != 1;
     Result(result, errorText);
-    if (!created)
+    lastCreation_ = {result, errorText != nullptr};
+    // RovikIF holds the system whenever the module reported no error text, whatever it
+    // answered: such a system is released at the end like any other.
+    if (errorText != nullptr)
         return false;
     created_.insert(system);
+    if (result != 0)
+        return false;
     current_ = system;
     // The same module file again: the loader hands back the instance RovikIF holds.
     if (!controls_.IsLoaded())
@@ -105,8 +111,19 @@ bool OpenSession(const Options& options, Session& session) {
     std::printf("rovik: module %s\n", options.module.c_str());
     std::printf("> CreateSystem (system %d)\n", options.system);
     if (!session.Create(options.system)) {
-        std::fprintf(stderr, "rovik: system %d cannot be created from %s\n", options.system,
-                     options.module.c_str());
+        const Session::Creation creation = session.LastCreation();
+        std::string why;
+        if (!creation.errorText)
+            why = "its CreateSystem answered " + std::to_string(creation.result) +
+                  " without an error text";
+        else if (creation.result != 1)
+            why = "its CreateSystem answered " + std::to_string(creation.result) +
+                  " with an error text";
+        else if ((why = WhyModuleCannotBeLoaded(options.module)).empty())
+            why = "its CreateSystem raised an exception or reported an error";
+        std::fprintf(stderr, "rovik: system %d cannot be created from %s: %s\n", options.system,
+                     options.module.c_str(), why.c_str());
+        std::fflush(stderr);
         return false;
     }
     ReportTraceLog(options);

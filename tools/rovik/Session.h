@@ -19,8 +19,17 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Creates the system through RovikIF and prints the answer; true when it was created.
+    // Creates the system through RovikIF and prints the answer; true when it was created
+    // (the answer 0 without an error text). A system RovikIF holds after all (a non-zero
+    // answer without an error text) is released at the end as well.
     bool Create(int system);
+
+    // The answer of the latest Create.
+    struct Creation {
+        int result = 0;
+        bool errorText = false;
+    };
+    Creation LastCreation() const { return lastCreation_; }
     // Releases the system through RovikIF and prints the answer.
     void Release(int system);
     // Releases every system this session created and has not released, and drops the
@@ -46,7 +55,8 @@ class Session {
     std::string modulePath_;
     int current_;
     std::FILE* out_;
-    std::set<int> created_;
+    std::set<int> created_; // the systems RovikIF holds
+    Creation lastCreation_;
     VEKO_KALM::uDll controls_;
 };
 

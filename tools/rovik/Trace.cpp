@@ -1,5 +1,7 @@
+// rovik's --trace: the trace level set for the run, and where RovikIF's log file goes.
 #include "Commands.h"
 
+#include "TraceConfiguration.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
 
@@ -32,11 +34,19 @@ void ApplyTraceLevel(const Options& options) {
 }
 
 void ReportTraceLog(const Options& options) {
-    if (options.traceLevel == 0)
-        return;
+    int level = options.traceLevel;
+    std::string source;
+    if (level == 0) {
+        // A level the environment set already, read as RovikIF reads it.
+        const std::string value = Variable("VEKO_TRACE_LOGGING");
+        level = value.empty() ? 0 : VEKO_KALM::ReadTraceLevel(value.c_str());
+        if (level < 1 || level > 6)
+            return;
+        source = " (from VEKO_TRACE_LOGGING)";
+    }
     const std::string directory = Variable("VEKO_TRACE_LOGGING_DIR");
     if (directory.empty()) {
-        std::printf("rovik: trace level %d, no trace directory\n", options.traceLevel);
+        std::printf("rovik: trace level %d%s, no trace directory\n", level, source.c_str());
         return;
     }
     // The name RovikIF gives its log file: the date's numbers without leading zeros.
@@ -45,7 +55,7 @@ void ReportTraceLog(const Options& options) {
     const std::string file = directory + separator + "veko_trace_log_" + std::to_string(now.month) +
                              std::to_string(now.day) + std::to_string(now.year) + "_" +
                              Variable("VEKO_TRACE_DEBUGCLIENT_PID") + ".txt";
-    std::printf("rovik: trace level %d, log file %s\n", options.traceLevel, file.c_str());
+    std::printf("rovik: trace level %d%s, log file %s\n", level, source.c_str(), file.c_str());
     std::fflush(stdout);
 }
 

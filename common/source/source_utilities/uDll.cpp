@@ -84,7 +84,7 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     if (TracingLines())
         TraceLine(kTraceMessage, "uDll:  PATH=%s", std::string(searchPath).c_str());
 
-    // Only the file name loses its ".dll"s, never a directory.
+    // Only the file name loses its ".dll"s, never a directory (as LoaderName says).
     RemoveExtensions(platformName, FileNameStart(platformName.c_str()));
     moduleName_ = std::move(platformName);
     if (loadMode != kNoLoadMode)
@@ -92,6 +92,14 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     if (moduleName_.empty())
         return false;
     return Load(moduleName_.c_str(), loadMode_);
+}
+
+std::string uDll::LoaderName(const char* path) {
+    std::string name;
+    GetPlatformName(name, path);
+    // Only the file name loses its ".dll"s, never a directory.
+    RemoveExtensions(name, FileNameStart(name.c_str()));
+    return name;
 }
 
 const char* uDll::GetPlatformName(std::string& output, const char* moduleName) {

@@ -25,6 +25,10 @@ class uDll {
     // Raises source_utilities_error when the working directory cannot be read.
     bool FindAndLoad(const char* path, int loadMode);
 
+    // The name FindAndLoad hands the loader for the path: its platform file name with ".dll"
+    // removed from the last component, so that the loader adds its default extension.
+    static std::string LoaderName(const char* path);
+
     // Appends the platform's file name for the module name (".dll" added unless its last
     // path component holds it already) to the output; returns the output's characters.
     static const char* GetPlatformName(std::string& output, const char* moduleName);

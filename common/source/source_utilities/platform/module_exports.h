@@ -1,19 +1,48 @@
-// The export table of a loaded module, as the host tools read it. Part of
-// rovikif_platform_tools, never used by the library itself.
+// A module file's exports as the host tools read them: the file the loader would open for a
+// module name, found without loading it, its export names read from the file itself, and
+// the file a loaded module came from. Part of rovikif_platform_tools, never used by the
+// library itself.
 #pragma once
 
 #include "modules.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace VEKO_KALM {
 namespace platform {
 
-// The names a loaded module itself exports (its ELF dynamic symbol table, or its PE export
-// directory), in table order; never a name that only a module it depends on exports. False
-// when the module's tables cannot be read.
-bool ListModuleExports(ModuleHandle module, std::vector<std::string>& names);
+// The file LoadModule(name) opens, found the way it finds it but without loading anything:
+// the name's file name (".so" or ".dll" added to a last component without an extension, a
+// trailing dot dropped; on POSIX backslashes read as slashes); a path is that file, a bare
+// name is searched for in LoadModule's order (on POSIX the loader's own search answered from
+// the objects loaded already, its search directories and its cache; on Windows from the
+// modules loaded already and the system directories). True with the file's path when
+// something is there; false with what was looked for (the path, or the bare file name)
+// when nothing is.
+bool FindModuleFile(const char* name, std::string& file);
+
+// What a module file exports, read from the file without loading it.
+struct ModuleFileExports {
+    // 0 when the names were read; otherwise what LoadModule would answer for the file (5 a
+    // directory, 126 gone, 193 not a module it takes), with words for it in problem.
+    std::uint32_t error = 0;
+    // When error is 0: the export table is damaged (names then holds those read before).
+    const char* problem = nullptr;
+    // The names the module itself exports (its ELF dynamic symbols, or its PE export
+    // directory), in table order; never a name that only a module it depends on exports.
+    std::vector<std::string> names;
+};
+
+// Reads the exports of the module file at the path: on POSIX after the check LoadModule
+// makes of a module file (its kind and headers), then its dynamic symbol and string tables;
+// on Windows its headers, section table and export directory. Bounded reads: whatever the
+// file's size and whatever a damaged table claims, only the headers and the tables are read.
+ModuleFileExports ReadModuleFileExports(const char* path);
+
+// The file a loaded module was loaded from, as the loader names it; empty when unknown.
+std::string LoadedModuleFile(ModuleHandle module);
 
 } // namespace platform
 } // namespace VEKO_KALM

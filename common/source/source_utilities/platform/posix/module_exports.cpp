@@ -1,96 +1,236 @@
-// The exports of a loaded module, read from the dynamic symbol table of its ELF file: the
-// symbols it defines itself with default visibility, functions and objects.
+// A module file's exports read from the file before anything loads it, where the loader
+// would find the file, and the file a loaded module came from.
 #include "../module_exports.h"
+
+#include "../last_error.h"
+#include "elf_exports.h"
 #include "module_files.h"
 #include "module_image.h"
 
 #include <dlfcn.h>
-#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace VEKO_KALM {
 namespace platform {
 
 namespace {
 
-bool ReadWholeFile(const char* path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+class DescriptorBytes final : public WindowedBytes {
+  public:
+    DescriptorBytes(int descriptor, std::uint64_t size)
+        : WindowedBytes(size), descriptor_(descriptor) {}
+
+  protected:
+    bool ReadFile(std::uint64_t offset, void* buffer, std::size_t size) override {
+        auto* bytes = static_cast<unsigned char*>(buffer);
+        std::size_t count = 0;
+        while (count < size) {
+            const ssize_t read = ::pread(descriptor_, bytes + count, size - count,
+                                         static_cast<off_t>(offset + count));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                return false;
+            count += static_cast<std::size_t>(read);
+        }
+        return true;
+    }
+
+  private:
+    int descriptor_;
+};
+
+// The file's bytes while it is open; an open that failed leaves descriptor negative.
+struct OpenFile {
+    explicit OpenFile(const char* path)
+        : descriptor(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int descriptor;
+};
+
+// The loader's cache (ldconfig's /etc/ld.so.cache) in its current format, alone or after
+// the old one: entries of a flags word, a library name and its path (offsets of texts from
+// the start of that format's header), and the hardware capabilities an entry needs.
+constexpr char kCacheFile[] = "/etc/ld.so.cache";
+constexpr char kOldCacheMagic[] = "ld.so-1.7.0";
+constexpr char kCacheMagic[] = "glibc-ld.so.cache1.1";
+constexpr std::uint64_t kOldCacheHeader = 16;
+constexpr std::uint64_t kOldCacheEntry = 12;
+constexpr std::uint64_t kCacheHeader = 48;
+constexpr std::uint64_t kCacheEntry = 24;
+constexpr std::uint64_t kLargestCache = std::uint64_t{64} << 20;
+#if defined(__x86_64__)
+constexpr std::int32_t kCacheFlags = 0x0303; // an ELF library of libc6, x86-64
+#elif defined(__aarch64__)
+constexpr std::int32_t kCacheFlags = 0x0a03; // an ELF library of libc6, AArch64
+#else
+constexpr std::int32_t kCacheFlags = -1; // not read: no entry matches
+#endif
+
+// The path the loader's cache holds for the library name, for this machine and without
+// hardware capabilities needed; false when it holds none or cannot be read.
+bool FindInLoaderCache(const std::string& file, std::string& path) {
+    OpenFile cache(kCacheFile);
+    struct stat status;
+    if (cache.descriptor < 0 || ::fstat(cache.descriptor, &status) != 0 ||
+        !S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) > kLargestCache)
         return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    DescriptorBytes bytes(cache.descriptor, static_cast<std::uint64_t>(status.st_size));
+    char magic[sizeof kCacheMagic - 1];
+    std::uint64_t start = 0;
+    if (bytes.Read(0, magic, sizeof kOldCacheMagic - 1) &&
+        std::memcmp(magic, kOldCacheMagic, sizeof kOldCacheMagic - 1) == 0) {
+        std::uint32_t oldCount = 0;
+        if (!bytes.ReadValue(12, oldCount))
+            return false;
+        start =
+            (kOldCacheHeader + std::uint64_t{oldCount} * kOldCacheEntry + 7) & ~std::uint64_t{7};
+    }
+    std::uint32_t count = 0;
+    if (!bytes.Read(start, magic, sizeof magic) ||
+        std::memcmp(magic, kCacheMagic, sizeof magic) != 0 || !bytes.ReadValue(start + 20, count))
+        return false;
+    std::string name;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t entry = start + kCacheHeader + i * kCacheEntry;
+        std::int32_t flags = 0;
+        std::uint32_t key = 0, value = 0;
+        std::uint64_t capabilities = 0;
+        if (!bytes.ReadValue(entry, flags) || !bytes.ReadValue(entry + 4, key) ||
+            !bytes.ReadValue(entry + 8, value) || !bytes.ReadValue(entry + 16, capabilities))
+            return false;
+        if (flags != kCacheFlags || capabilities != 0 ||
+            ReadText(bytes, start + key, bytes.Size(), name) != TextRead::kRead || name != file)
+            continue;
+        return ReadText(bytes, start + value, bytes.Size(), path) == TextRead::kRead;
+    }
+    return false;
 }
 
-template <typename T> bool At(const std::string& file, std::uint64_t offset, T& value) {
-    if (offset > file.size() || file.size() - offset < sizeof(T))
-        return false;
-    std::memcpy(&value, file.data() + offset, sizeof(T));
-    return true;
+// Where the loader's own search finds the library, answered without dlopen loading
+// anything: an object of the name loaded already, the loader's search directories for this
+// program (LD_LIBRARY_PATH, its run paths, the system directories), then its cache.
+bool FindThroughLoader(const std::string& file, std::string& path) {
+    if (void* loaded = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+        link_map* map = nullptr;
+        const bool named = ::dlinfo(loaded, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+                           map->l_name != nullptr && map->l_name[0] != '\0';
+        if (named)
+            path = map->l_name;
+        ::dlclose(loaded);
+        if (named)
+            return true;
+    }
+    ::dlerror();
+    if (void* program = ::dlopen(nullptr, RTLD_LAZY)) {
+        Dl_serinfo size;
+        std::vector<unsigned char> buffer;
+        if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 &&
+            size.dls_size >= sizeof(Dl_serinfo)) {
+            buffer.resize(size.dls_size);
+            auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+            info->dls_size = size.dls_size;
+            info->dls_cnt = size.dls_cnt;
+            if (::dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+                for (unsigned i = 0; i < info->dls_cnt; ++i) {
+                    std::string directory = info->dls_serpath[i].dls_name;
+                    if (!directory.empty() && directory.back() == '/')
+                        directory.pop_back();
+                    if (!directory.empty() && posix::IsFile(directory + "/" + file)) {
+                        path = directory + "/" + file;
+                        ::dlclose(program);
+                        return true;
+                    }
+                }
+            }
+        }
+        ::dlclose(program);
+    }
+    ::dlerror();
+    return FindInLoaderCache(file, path) && posix::IsFile(path);
 }
 
-bool IsExport(const Elf64_Sym& symbol) {
-    const unsigned binding = ELF64_ST_BIND(symbol.st_info);
-    const unsigned type = ELF64_ST_TYPE(symbol.st_info);
-    return symbol.st_shndx != SHN_UNDEF && symbol.st_name != 0 &&
-           (binding == STB_GLOBAL || binding == STB_WEAK || binding == STB_GNU_UNIQUE) &&
-           (type == STT_FUNC || type == STT_OBJECT || type == STT_GNU_IFUNC) &&
-           ELF64_ST_VISIBILITY(symbol.st_other) == STV_DEFAULT;
+bool FindInDirectory(const std::string& directory, const std::string& file, std::string& path) {
+    if (directory.empty() || !posix::IsFile(directory + "/" + file))
+        return false;
+    path = directory + "/" + file;
+    return true;
 }
 
 } // namespace
 
-bool ListModuleExports(ModuleHandle module, std::vector<std::string>& names) {
-    names.clear();
+bool FindModuleFile(const char* name, std::string& file) {
+    const std::string fileName = posix::ModuleFileName(name);
+    file = fileName;
+    if (fileName.find('/') != std::string::npos) {
+        struct stat status;
+        return ::stat(fileName.c_str(), &status) == 0;
+    }
+    if (FindInDirectory(posix::ExecutableDirectory(), fileName, file) ||
+        FindThroughLoader(fileName, file))
+        return true;
+    // The safe search ends here, as the load does.
+    if (posix::SafeSearch()) {
+        file = fileName;
+        return false;
+    }
+    if (FindInDirectory(posix::WorkingDirectory(), fileName, file))
+        return true;
+    for (const std::string& directory : posix::PathDirectories()) {
+        if (FindInDirectory(directory, fileName, file))
+            return true;
+    }
+    file = fileName;
+    return false;
+}
+
+ModuleFileExports ReadModuleFileExports(const char* path) {
+    ModuleFileExports result;
+    // What the loader's check refuses is refused here in the same words.
+    const posix::ModuleFileProblem refused = posix::CheckModuleFile(path);
+    if (refused.error != 0) {
+        result.error = refused.error;
+        result.problem = refused.reason;
+        return result;
+    }
+    OpenFile file(path);
+    struct stat status;
+    if (file.descriptor < 0) {
+        result.error =
+            errno == ENOENT || errno == ENOTDIR ? kErrorModuleNotFound : kErrorAccessDenied;
+        result.problem = result.error == kErrorModuleNotFound ? "the file is missing"
+                                                              : "the file cannot be opened";
+        return result;
+    }
+    if (::fstat(file.descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        result.error = kErrorBadModuleFormat;
+        result.problem = "the path names no regular file";
+        return result;
+    }
+    DescriptorBytes bytes(file.descriptor, static_cast<std::uint64_t>(status.st_size));
+    const ExportsProblem problem = posix::ReadElfExports(bytes, result.names);
+    result.problem = problem.reason;
+    return result;
+}
+
+std::string LoadedModuleFile(ModuleHandle module) {
     link_map* map = nullptr;
     void* handle = posix::DlopenHandle(module);
     if (handle == nullptr || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
-        map->l_name == nullptr || map->l_name[0] == '\0')
-        return false;
-    std::string file;
-    if (!ReadWholeFile(map->l_name, file))
-        return false;
-    // The headers the module's load was checked against, checked again: the file may have
-    // changed since.
-    const auto* image = reinterpret_cast<const unsigned char*>(file.data());
-    const std::uint64_t tableOffset = posix::ProgramHeadersOffset(image, file.size());
-    const bool tableRead = tableOffset <= file.size();
-    if (posix::ElfImageProblem(image, file.size(), tableRead ? image + tableOffset : nullptr,
-                               tableRead ? file.size() - tableOffset : 0, file.size())
-            .error != 0)
-        return false;
-    Elf64_Ehdr header;
-    if (!At(file, 0, header) || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-        header.e_shentsize != sizeof(Elf64_Shdr))
-        return false;
-    for (unsigned i = 0; i < header.e_shnum; ++i) {
-        Elf64_Shdr section;
-        if (!At(file, header.e_shoff + std::uint64_t{i} * sizeof(Elf64_Shdr), section))
-            return false;
-        if (section.sh_type != SHT_DYNSYM)
-            continue;
-        Elf64_Shdr strings;
-        if (!At(file, header.e_shoff + std::uint64_t{section.sh_link} * sizeof(Elf64_Shdr),
-                strings))
-            return false;
-        const std::uint64_t count = section.sh_size / sizeof(Elf64_Sym);
-        for (std::uint64_t s = 0; s < count; ++s) {
-            Elf64_Sym symbol;
-            if (!At(file, section.sh_offset + s * sizeof(Elf64_Sym), symbol))
-                return false;
-            if (!IsExport(symbol) || symbol.st_name >= strings.sh_size ||
-                strings.sh_offset + symbol.st_name >= file.size())
-                continue;
-            const char* name = file.data() + strings.sh_offset + symbol.st_name;
-            names.emplace_back(name,
-                               ::strnlen(name, file.size() - (strings.sh_offset + symbol.st_name)));
-        }
-        return true;
-    }
-    return false;
+        map->l_name == nullptr)
+        return std::string();
+    return map->l_name;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -19,6 +20,21 @@ void* OpenModuleFile(const char* name);
 // dependency not found, 127 an import that no loaded module defines, 193 anything else (a
 // file that is not a module).
 std::uint32_t LoadFailureCode(const char* message);
+
+// The loader's file name for a module name: backslashes become slashes, a last component
+// without a dot gets ".so", a trailing dot is dropped (it means "no extension").
+std::string ModuleFileName(const char* name);
+
+// The places of the bare-name search besides the loader's own, in its order: the
+// executable's directory, the working directory, the PATH directories (empty entries
+// skipped). Only a regular file ends the search.
+std::string ExecutableDirectory();
+std::string WorkingDirectory();
+std::vector<std::string> PathDirectories();
+// Whether ROVIKIF_MODULE_SEARCH=safe (read once per process): a bare name is then searched
+// in the executable's directory and through the loader's default only.
+bool SafeSearch();
+bool IsFile(const std::string& path);
 
 // The dlopen handle behind a ModuleHandle of this layer (null for a null module).
 void* DlopenHandle(void* module);

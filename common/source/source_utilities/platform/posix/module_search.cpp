@@ -23,6 +23,11 @@ namespace posix {
 
 namespace {
 
+std::string DirectoryOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 
 // What the check of the calling thread's last module file found wrong, or null.
@@ -44,16 +49,66 @@ void* Open(const char* file) {
     return handle;
 }
 
+// Opens the file in the directory if it is there; false when it is not.
+bool OpenIfPresent(const std::string& directory, const std::string& file, void** handle) {
+    if (directory.empty())
+        return false;
+    const std::string path = directory + "/" + file;
+    if (!IsFile(path))
+        return false;
+    *handle = Open(path.c_str());
+    return true;
+}
+
+// The loader's own search (LD_LIBRARY_PATH, the run path, its cache, the system
+// directories), the counterpart of the Windows system directories. False when it finds no
+// such file; a file it found but could not load is the answer.
+bool OpenThroughLoader(const std::string& file, void** handle) {
+    *handle = ::dlopen(file.c_str(), kOpenFlags);
+    if (*handle != nullptr)
+        return true;
+    const char* failure = ::dlerror();
+    const std::string message = failure != nullptr ? failure : "";
+    if (message.rfind(file + ": cannot open shared object file", 0) == 0)
+        return false;
+    SetLastErrorCode(LoadFailureCode(message.c_str()));
+    return true;
+}
+
+// The safe search stops after the loader's default: a file planted in the working directory
+// or a PATH directory is never loaded.
+void* SearchBareName(const std::string& file, bool safe) {
+    void* handle = nullptr;
+    if (OpenIfPresent(ExecutableDirectory(), file, &handle) || OpenThroughLoader(file, &handle))
+        return handle;
+    if (!safe) {
+        if (OpenIfPresent(WorkingDirectory(), file, &handle))
+            return handle;
+        for (const std::string& directory : PathDirectories()) {
+            if (OpenIfPresent(directory, file, &handle))
+                return handle;
+        }
+    }
+    SetLastErrorCode(kErrorModuleNotFound);
+    return nullptr;
+}
+
+} // namespace
+
+bool SafeSearch() {
+    static const bool safe = [] {
+        char value[8];
+        return GetEnvironmentValue("ROVIKIF_MODULE_SEARCH", value, sizeof value) == 4 &&
+               std::memcmp(value, "safe", 4) == 0;
+    }();
+    return safe;
+}
+
 // Only a regular file ends the search, as only a file can be a module: a directory or a
 // FIFO of the module's name is passed over.
 bool IsFile(const std::string& path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::string ExecutableDirectory() {
@@ -107,32 +162,6 @@ std::vector<std::string> PathDirectories() {
     return directories;
 }
 
-// Opens the file in the directory if it is there; false when it is not.
-bool OpenIfPresent(const std::string& directory, const std::string& file, void** handle) {
-    if (directory.empty())
-        return false;
-    const std::string path = directory + "/" + file;
-    if (!IsFile(path))
-        return false;
-    *handle = Open(path.c_str());
-    return true;
-}
-
-// The loader's own search (LD_LIBRARY_PATH, the run path, its cache, the system
-// directories), the counterpart of the Windows system directories. False when it finds no
-// such file; a file it found but could not load is the answer.
-bool OpenThroughLoader(const std::string& file, void** handle) {
-    *handle = ::dlopen(file.c_str(), kOpenFlags);
-    if (*handle != nullptr)
-        return true;
-    const char* failure = ::dlerror();
-    const std::string message = failure != nullptr ? failure : "";
-    if (message.rfind(file + ": cannot open shared object file", 0) == 0)
-        return false;
-    SetLastErrorCode(LoadFailureCode(message.c_str()));
-    return true;
-}
-
 // The loader's file name for a module name: backslashes become slashes, a last component
 // without a dot gets ".so", a trailing dot is dropped (it means "no extension").
 std::string ModuleFileName(const char* name) {
@@ -146,36 +175,6 @@ std::string ModuleFileName(const char* name) {
         file.pop_back();
     return file;
 }
-
-// ROVIKIF_MODULE_SEARCH=safe, read once, at the process's first load.
-bool SafeSearch() {
-    static const bool safe = [] {
-        char value[8];
-        return GetEnvironmentValue("ROVIKIF_MODULE_SEARCH", value, sizeof value) == 4 &&
-               std::memcmp(value, "safe", 4) == 0;
-    }();
-    return safe;
-}
-
-// The safe search stops after the loader's default: a file planted in the working directory
-// or a PATH directory is never loaded.
-void* SearchBareName(const std::string& file, bool safe) {
-    void* handle = nullptr;
-    if (OpenIfPresent(ExecutableDirectory(), file, &handle) || OpenThroughLoader(file, &handle))
-        return handle;
-    if (!safe) {
-        if (OpenIfPresent(WorkingDirectory(), file, &handle))
-            return handle;
-        for (const std::string& directory : PathDirectories()) {
-            if (OpenIfPresent(directory, file, &handle))
-                return handle;
-        }
-    }
-    SetLastErrorCode(kErrorModuleNotFound);
-    return nullptr;
-}
-
-} // namespace
 
 void* OpenModuleFile(const char* name) {
     lastFileProblem = nullptr;

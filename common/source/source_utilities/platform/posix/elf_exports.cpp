@@ -1,0 +1,283 @@
+// The ELF reader of a module file's exports: the dynamic segment's tables, mapped from their
+// addresses to file offsets through the loadable segments, each read checked against the
+// file and against the segment that holds it.
+#include "elf_exports.h"
+
+#include <elf.h>
+#include <link.h>
+
+#include <cstring>
+#include <limits>
+
+namespace VEKO_KALM {
+namespace platform {
+namespace posix {
+
+namespace {
+
+using Header = ElfW(Ehdr);
+using ProgramHeader = ElfW(Phdr);
+using Dynamic = ElfW(Dyn);
+using Symbol = ElfW(Sym);
+using Address = ElfW(Addr);
+
+constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kByteOrder =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+constexpr ElfW(Half) kHiddenVersion = 0x8000;
+constexpr ElfW(Half) kLocalVersion = 0;
+
+ExportsProblem Damaged(const char* reason) {
+    ExportsProblem problem;
+    problem.reason = reason;
+    return problem;
+}
+
+// A place in the file: where an address of the image lies and how many of the bytes from
+// there the file holds in that segment.
+struct Place {
+    std::uint64_t offset = 0;
+    std::uint64_t available = 0;
+};
+
+class Image {
+  public:
+    explicit Image(ModuleBytes& file) : file_(file) {}
+
+    ExportsProblem ReadHeaders() {
+        Header header;
+        if (!file_.ReadValue(0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+            return Damaged("the file is not an ELF file");
+        if (header.e_ident[EI_CLASS] != kClass || header.e_ident[EI_DATA] != kByteOrder)
+            return Damaged("the file is an ELF file of another class or byte order");
+        if (header.e_phentsize != sizeof(ProgramHeader) || header.e_phnum == 0)
+            return Damaged("the file has no program headers the loader can read");
+        for (ElfW(Half) i = 0; i < header.e_phnum; ++i) {
+            ProgramHeader segment;
+            if (header.e_phoff >
+                    std::numeric_limits<std::uint64_t>::max() - std::uint64_t{i} * sizeof segment ||
+                !file_.ReadValue(header.e_phoff + std::uint64_t{i} * sizeof segment, segment))
+                return Damaged("the file's program headers lie past its end");
+            if (segment.p_type == PT_LOAD)
+                loads_.push_back(segment);
+            else if (segment.p_type == PT_DYNAMIC && !hasDynamic_) {
+                dynamic_ = segment;
+                hasDynamic_ = true;
+            }
+        }
+        if (!hasDynamic_)
+            return Damaged("the file has no dynamic segment");
+        if (!file_.Holds(dynamic_.p_offset, dynamic_.p_filesz))
+            return Damaged("the dynamic segment runs past the end of the file");
+        return ExportsProblem();
+    }
+
+    const ProgramHeader& DynamicSegment() const { return dynamic_; }
+
+    // Where the image's address lies in the file; false when no loadable segment's file
+    // bytes hold it.
+    bool Locate(Address address, Place& place) const {
+        for (const ProgramHeader& segment : loads_) {
+            if (address < segment.p_vaddr || address - segment.p_vaddr >= segment.p_filesz)
+                continue;
+            const std::uint64_t into = address - segment.p_vaddr;
+            if (segment.p_offset > std::numeric_limits<std::uint64_t>::max() - into)
+                continue;
+            place.offset = segment.p_offset + into;
+            if (!file_.Holds(place.offset, 0))
+                continue;
+            place.available = std::min(segment.p_filesz - into, file_.Size() - place.offset);
+            return true;
+        }
+        return false;
+    }
+
+    // The index-th entry of a table of T at the place, within the place's bytes.
+    template <typename T> bool Entry(const Place& place, std::uint64_t index, T& value) const {
+        if (index > place.available / sizeof(T) || (index + 1) * sizeof(T) > place.available)
+            return false;
+        return file_.ReadValue(place.offset + index * sizeof(T), value);
+    }
+
+  private:
+    ModuleBytes& file_;
+    std::vector<ProgramHeader> loads_;
+    ProgramHeader dynamic_{};
+    bool hasDynamic_ = false;
+};
+
+struct Tables {
+    Address symbols = 0, strings = 0, gnuHash = 0, sysvHash = 0, versions = 0;
+    std::uint64_t stringsSize = 0;
+    std::uint64_t symbolSize = sizeof(Symbol);
+    bool hasSymbols = false, hasStrings = false, hasGnuHash = false, hasSysvHash = false,
+         hasVersions = false;
+};
+
+ExportsProblem ReadDynamic(ModuleBytes& file, const ProgramHeader& segment, Tables& tables) {
+    const std::uint64_t count = std::min(segment.p_filesz / sizeof(Dynamic), kMaxExportEntries);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Dynamic entry;
+        if (!file.ReadValue(segment.p_offset + i * sizeof entry, entry))
+            return Damaged("the dynamic segment cannot be read");
+        switch (entry.d_tag) {
+        case DT_NULL:
+            return ExportsProblem();
+        case DT_SYMTAB:
+            tables.symbols = entry.d_un.d_ptr;
+            tables.hasSymbols = true;
+            break;
+        case DT_STRTAB:
+            tables.strings = entry.d_un.d_ptr;
+            tables.hasStrings = true;
+            break;
+        case DT_STRSZ:
+            tables.stringsSize = entry.d_un.d_val;
+            break;
+        case DT_SYMENT:
+            tables.symbolSize = entry.d_un.d_val;
+            break;
+        case DT_GNU_HASH:
+            tables.gnuHash = entry.d_un.d_ptr;
+            tables.hasGnuHash = true;
+            break;
+        case DT_HASH:
+            tables.sysvHash = entry.d_un.d_ptr;
+            tables.hasSysvHash = true;
+            break;
+        case DT_VERSYM:
+            tables.versions = entry.d_un.d_ptr;
+            tables.hasVersions = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return ExportsProblem(); // no DT_NULL: the segment's end ends it
+}
+
+// How many entries the dynamic symbol table has, from the SysV hash table's chain count or,
+// without one, from the GNU hash table: one past the last symbol its chains reach.
+ExportsProblem SymbolCount(const Image& image, const Tables& tables, std::uint64_t& count) {
+    Place place;
+    if (tables.hasSysvHash) {
+        std::uint32_t chains = 0;
+        if (!image.Locate(tables.sysvHash, place) || !image.Entry(place, 1, chains))
+            return Damaged("the symbol hash table lies outside the file's loadable segments");
+        count = chains;
+        return ExportsProblem();
+    }
+    if (!tables.hasGnuHash)
+        return Damaged("the dynamic segment names no symbol hash table");
+    std::uint32_t head[4];
+    if (!image.Locate(tables.gnuHash, place) || !image.Entry(place, 0, head))
+        return Damaged("the symbol hash table lies outside the file's loadable segments");
+    const std::uint32_t bucketCount = head[0];
+    if (bucketCount > kMaxExportEntries)
+        return Damaged("the symbol hash table counts more buckets than a module has");
+    const std::uint32_t symbolOffset = head[1];
+    const std::uint64_t bloomBytes = std::uint64_t{head[2]} * sizeof(Address);
+    if (bloomBytes > place.available - sizeof head)
+        return Damaged("the symbol hash table runs past its segment");
+    const Place buckets{place.offset + sizeof head + bloomBytes,
+                        place.available - sizeof head - bloomBytes};
+    std::uint32_t last = 0;
+    for (std::uint32_t i = 0; i < bucketCount; ++i) {
+        std::uint32_t bucket = 0;
+        if (!image.Entry(buckets, i, bucket))
+            return Damaged("the symbol hash table runs past its segment");
+        last = std::max(last, bucket);
+    }
+    if (last == 0) {
+        count = symbolOffset;
+        return ExportsProblem();
+    }
+    if (last < symbolOffset)
+        return Damaged("the symbol hash table is damaged");
+    const std::uint64_t chainStart = std::uint64_t{bucketCount} * sizeof(std::uint32_t);
+    const Place chain{buckets.offset + chainStart, buckets.available - chainStart};
+    for (std::uint64_t index = last;; ++index) {
+        std::uint32_t hash = 0;
+        if (index - symbolOffset >= kMaxExportEntries ||
+            !image.Entry(chain, index - symbolOffset, hash))
+            return Damaged("the symbol hash table runs past its segment");
+        if ((hash & 1) != 0) {
+            count = index + 1;
+            return ExportsProblem();
+        }
+    }
+}
+
+bool IsExport(const Symbol& symbol) {
+    const unsigned binding = ELF64_ST_BIND(symbol.st_info);
+    const unsigned type = ELF64_ST_TYPE(symbol.st_info);
+    return symbol.st_shndx != SHN_UNDEF && symbol.st_name != 0 &&
+           (binding == STB_GLOBAL || binding == STB_WEAK || binding == STB_GNU_UNIQUE) &&
+           (type == STT_FUNC || type == STT_OBJECT || type == STT_NOTYPE ||
+            type == STT_GNU_IFUNC) &&
+           ELF64_ST_VISIBILITY(symbol.st_other) == STV_DEFAULT;
+}
+
+} // namespace
+
+ExportsProblem ReadElfExports(ModuleBytes& file, std::vector<std::string>& names) {
+    Image image(file);
+    if (const ExportsProblem problem = image.ReadHeaders(); problem.reason != nullptr)
+        return problem;
+    Tables tables;
+    if (const ExportsProblem problem = ReadDynamic(file, image.DynamicSegment(), tables);
+        problem.reason != nullptr)
+        return problem;
+    if (!tables.hasSymbols || !tables.hasStrings)
+        return Damaged("the dynamic segment names no symbol table or no string table");
+    if (tables.symbolSize != sizeof(Symbol))
+        return Damaged("the dynamic symbols have a size the loader does not read");
+    Place symbols, strings, versions;
+    if (!image.Locate(tables.symbols, symbols) || !image.Locate(tables.strings, strings) ||
+        (tables.hasVersions && !image.Locate(tables.versions, versions)))
+        return Damaged("a dynamic table lies outside the file's loadable segments");
+    std::uint64_t count = 0;
+    if (const ExportsProblem problem = SymbolCount(image, tables, count); problem.reason != nullptr)
+        return problem;
+    if (count > kMaxExportEntries)
+        return Damaged("the symbol hash table counts more symbols than a module has");
+    const std::uint64_t stringsSize = std::min(tables.stringsSize, strings.available);
+
+    std::uint64_t nameBytes = 0;
+    std::string name;
+    for (std::uint64_t index = 1; index < count; ++index) {
+        Symbol symbol;
+        if (!image.Entry(symbols, index, symbol))
+            return Damaged("the dynamic symbol table runs past its segment");
+        if (!IsExport(symbol))
+            continue;
+        if (tables.hasVersions) {
+            ElfW(Half) version = 0;
+            if (!image.Entry(versions, index, version))
+                return Damaged("the symbol version table runs past its segment");
+            if ((version & kHiddenVersion) != 0 || version == kLocalVersion)
+                continue;
+        }
+        if (symbol.st_name >= stringsSize)
+            return Damaged("an export's name lies outside the string table");
+        switch (
+            ReadText(file, strings.offset + symbol.st_name, stringsSize - symbol.st_name, name)) {
+        case TextRead::kRead:
+            break;
+        case TextRead::kTooLong:
+            return Damaged("an export's name is longer than any module's");
+        case TextRead::kUnterminated:
+        case TextRead::kUnreadable:
+            return Damaged("an export's name runs past the end of the string table");
+        }
+        nameBytes += name.size() + 1;
+        if (nameBytes > kMaxExportNameBytes)
+            return Damaged("the export names take more room than any module's");
+        names.push_back(name);
+    }
+    return ExportsProblem();
+}
+
+} // namespace posix
+} // namespace platform
+} // namespace VEKO_KALM
