@@ -194,7 +194,22 @@ bool Release(LoadedModule* module) {
 
 } // namespace
 
+namespace {
+
+// Loads and unloads one at a time, the loader's own work and the reading of what it made (the
+// link map, the dynamic section) together: the loader serialises its own work anyway, and so
+// a thread that reads the tables of an object another thread's load made is ordered after that
+// load where tools that check threads can see it. Recursive: a module's constructor or
+// destructor may load or free modules.
+std::recursive_mutex& LoaderLock() {
+    static auto* lock = new std::recursive_mutex; // outlives every static destructor
+    return *lock;
+}
+
+} // namespace
+
 ModuleHandle LoadModule(const char* name) {
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
     void* handle = posix::OpenModuleFile(name);
     if (handle == nullptr)
         return nullptr;
@@ -238,6 +253,7 @@ void UnloadModule(ModuleHandle module) {
     auto* loaded = static_cast<LoadedModule*>(module);
     if (loaded == nullptr)
         return;
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
     void* const handle = loaded->handle;
     if (Release(loaded))
         delete loaded;
