@@ -29,14 +29,15 @@ if(user STREQUAL "0")
   set(sandbox --no-sandbox)
 endif()
 
-# Runs chromium on the page with a profile directory of its own, new for the run.
-function(run_chromium name result)
+# Runs chromium on the page (the address's fragment after it, if any) with a profile
+# directory of its own, new for the run.
+function(run_chromium name fragment result)
   set(profile "${WORK_DIR}/${name}-profile")
   file(REMOVE_RECURSE "${profile}")
   execute_process(COMMAND "${chromium}" --headless --disable-gpu --no-first-run
                           --disable-background-networking --disable-component-update
                           --disable-sync "--user-data-dir=${profile}" ${sandbox} ${ARGN}
-                          "file://${page}"
+                          "file://${page}${fragment}"
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 120)
   file(WRITE "${WORK_DIR}/${name}-chromium.txt" "${err}")
   if(NOT status EQUAL 0)
@@ -55,7 +56,7 @@ function(count_matches text pattern result)
   set(${result} ${count} PARENT_SCOPE)
 endfunction()
 
-run_chromium(dom dom --dump-dom)
+run_chromium(dom "" dom --dump-dom)
 file(WRITE "${WORK_DIR}/dom.html" "${dom}")
 if(NOT dom MATCHES "<html[^>]* data-script=\"ready\"")
   message(FATAL_ERROR "the page's script did not run (${WORK_DIR}/dom.html)")
@@ -75,8 +76,22 @@ if(NOT bars EQUAL BARS OR NOT marked EQUAL ERRORS)
                       "${ERRORS} (${WORK_DIR}/dom.html)")
 endif()
 
+# Zoomed in eight times by the address: the tracks eight times as wide, their axes drawn anew
+# with steps at least four times finer.
+run_chromium(zoomed "#zoom=8" zoomed --dump-dom)
+file(WRITE "${WORK_DIR}/zoomed.html" "${zoomed}")
+count_matches("${dom}" "<section class=\"process\"" sections)
+count_matches("${zoomed}" "<div class=\"tracks\" data-span=\"[0-9.]+\" style=\"width: calc\\(800% - 56px\\);\">" widened)
+count_matches("${dom}" "<div class=\"tick\"" ticks)
+count_matches("${zoomed}" "<div class=\"tick\"" zoomed_ticks)
+math(EXPR finer "${ticks} * 4")
+if(NOT widened EQUAL sections OR zoomed_ticks LESS finer)
+  message(FATAL_ERROR "zoomed in eight times, ${widened} of ${sections} tracks are as wide and "
+                      "the axes have ${zoomed_ticks} ticks, ${ticks} before (${WORK_DIR}/zoomed.html)")
+endif()
+
 set(screenshot "${WORK_DIR}/timeline.png")
-run_chromium(screenshot ignored "--screenshot=${screenshot}" --window-size=1400,900)
+run_chromium(screenshot "" ignored "--screenshot=${screenshot}" --window-size=1400,900)
 if(NOT EXISTS "${screenshot}")
   message(FATAL_ERROR "chromium made no screenshot ${screenshot}")
 endif()

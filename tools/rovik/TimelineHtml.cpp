@@ -13,10 +13,11 @@ namespace rovik::timeline {
 
 namespace {
 
-constexpr int kRowHeight = 20;      // pixels per row of a lane
-constexpr int kLanePadding = 6;     // pixels of a lane beyond its rows
-constexpr int kBarTop = 3;          // pixels from a row's top to its bars
-constexpr int kMinimumBarWidth = 3; // pixels: the shortest call stays visible
+constexpr int kRowHeight = 20;               // pixels per row of a lane
+constexpr int kLanePadding = 6;              // pixels of a lane beyond its rows
+constexpr int kBarTop = 3;                   // pixels from a row's top to its bars
+constexpr int kMinimumBarWidth = 3;          // pixels: the shortest call stays visible
+constexpr std::size_t kMalformedListed = 20; // lines of malformed records named in the note
 
 // A start is the record's whole microseconds, cut down, and a duration is rounded to a tenth:
 // two calls of one thread may seem to overlap by up to this much, and share a row.
@@ -128,8 +129,9 @@ th.name, td.name { text-align: left; }
 td.withText { color: #d0021b; }
 )css";
 
-// Hovering a bar shows its record under the chart; the zoom buttons widen or narrow the
-// tracks, which scroll sideways. The page says when its script has run.
+// Hovering a bar shows its record under the chart. The zoom buttons, and "#zoom=N" after the
+// page's address, widen the tracks, which then scroll sideways, and draw their axes anew with
+// finer steps (as AxisStep and AxisLabel do). The page says when its script has run.
 constexpr const char* kScript = R"js(
 (function () {
   var detail = document.getElementById("detail");
@@ -137,17 +139,42 @@ constexpr const char* kScript = R"js(
     var bar = event.target.closest && event.target.closest(".bar");
     if (bar) detail.textContent = bar.getAttribute("title");
   });
+  function axisStep(span) {
+    var rough = span / 8, magnitude = Math.pow(10, Math.floor(Math.log10(rough)));
+    var ratio = rough / magnitude;
+    return magnitude * (ratio < 1.5 ? 1 : ratio < 3.5 ? 2 : ratio < 7.5 ? 5 : 10);
+  }
+  function axisLabel(time, step) {
+    if (time === 0) return "0";
+    if (step >= 1e6) return Number((time / 1e6).toPrecision(6)) + " s";
+    if (step >= 1e3) return Number((time / 1e3).toPrecision(6)) + " ms";
+    return Number(time.toPrecision(6)) + " \u00b5s";
+  }
   var zoom = 1;
+  function setZoom(value) {
+    zoom = Math.min(1024, Math.max(1, value));
+    Array.prototype.forEach.call(document.querySelectorAll(".tracks"), function (tracks) {
+      tracks.style.width = "calc(" + zoom * 100 + "% - 56px)";
+      var span = Number(tracks.getAttribute("data-span")), step = axisStep(span / zoom);
+      var ticks = "", lines = "";
+      for (var i = 0; i * step <= span * (1 + 1e-9); ++i) {
+        var left = "left:" + (i * step / span * 100).toFixed(4) + "%";
+        ticks += '<div class="tick" style="' + left + '">' + axisLabel(i * step, step) + "</div>";
+        lines += '<div class="gridline" style="' + left + '"></div>';
+      }
+      tracks.querySelector(".axis").innerHTML = ticks;
+      tracks.querySelector(".grid").innerHTML = lines;
+    });
+  }
   Array.prototype.forEach.call(document.querySelectorAll("button[data-zoom]"), function (button) {
     button.addEventListener("click", function () {
       var factor = Number(button.getAttribute("data-zoom"));
-      zoom = factor === 0 ? 1 : Math.min(1024, Math.max(1, zoom * factor));
-      Array.prototype.forEach.call(document.querySelectorAll(".tracks"), function (tracks) {
-        tracks.style.width = "calc(" + zoom * 100 + "% - 56px)";
-});
-});
-});
-document.documentElement.setAttribute("data-script", "ready");
+      setZoom(factor === 0 ? 1 : zoom * factor);
+    });
+  });
+  var asked = /zoom=([0-9.]+)/.exec(location.hash);
+  if (asked) setZoom(Number(asked[1]));
+  document.documentElement.setAttribute("data-script", "ready");
 })();
 )js";
 
@@ -233,14 +260,17 @@ std::string WriteHtml(const Log& log, const std::string& name) {
            Plural(processes.size(), "process", "processes") + ", " + std::to_string(withText) +
            " with an error text. A bar starts where its call started, counted from its "
            "process's first call record, and is as wide as the call lasted (at least " +
-           std::to_string(kMinimumBarWidth) + " pixels). Hover a bar to see its record.</p>\n";
+           std::to_string(kMinimumBarWidth) +
+           " pixels). Hover a bar to see its record; zoom in to tell close calls apart.</p>\n";
     if (!log.malformed.empty()) {
         out += "<p class=\"note\">" +
                Plural(log.malformed.size(), "malformed record", "malformed records") +
                " skipped (line";
         out += log.malformed.size() == 1 ? " " : "s ";
-        for (std::size_t i = 0; i < log.malformed.size(); ++i)
+        for (std::size_t i = 0; i < log.malformed.size() && i < kMalformedListed; ++i)
             out += (i > 0 ? ", " : "") + std::to_string(log.malformed[i].line);
+        if (log.malformed.size() > kMalformedListed)
+            out += " and " + std::to_string(log.malformed.size() - kMalformedListed) + " more";
         out += ").</p>\n";
     }
 
@@ -270,10 +300,12 @@ std::string WriteHtml(const Log& log, const std::string& name) {
             out +=
                 "<div style=\"height:" + std::to_string(lane.rowCount * kRowHeight + kLanePadding) +
                 "px\">system " + std::to_string(lane.system) + "</div>\n";
-        out += "</div>\n<div class=\"scroll\"><div class=\"tracks\">\n<div class=\"axis\">";
+        out += "</div>\n<div class=\"scroll\"><div class=\"tracks\" data-span=\"" +
+               FormatNumber(span) + "\">\n<div class=\"axis\">";
         const double step = AxisStep(span);
         std::string gridlines;
-        for (double tick = 0; tick <= span + step * 1e-9; tick += step) {
+        for (int i = 0; i * step <= span * (1 + 1e-9); ++i) {
+            const double tick = i * step;
             const std::string left = Percent(tick / span);
             out += "<div class=\"tick\" style=\"left:" + left + "\">" + AxisLabel(tick, step) +
                    "</div>";
@@ -301,7 +333,7 @@ std::string WriteHtml(const Log& log, const std::string& name) {
             }
             out += "</div>\n";
         }
-        out += gridlines + "\n</div></div>\n</div>\n</section>\n";
+        out += "<div class=\"grid\">" + gridlines + "</div>\n</div></div>\n</div>\n</section>\n";
     }
     out += "<pre id=\"detail\">Hover a bar to see its record here.</pre>\n";
 
