@@ -203,7 +203,8 @@ std::vector<ProcessLanes> ArrangeLanes(const Log& log) {
         lane.calls.push_back(i);
     }
     for (std::size_t p = 0; p < processes.size(); ++p) {
-        for (auto& [system, lane] : lanes[p]) {
+        for (auto& entry : lanes[p]) {
+            Lane& lane = entry.second;
             std::stable_sort(
                 lane.calls.begin(), lane.calls.end(),
                 [&](std::size_t a, std::size_t b) { return log.calls[a].at < log.calls[b].at; });
@@ -238,8 +239,8 @@ std::string WriteHtml(const Log& log, const std::string& name) {
     for (const Call& call : log.calls)
         ++callsOf[call.exportName];
     std::size_t index = 0;
-    for (auto& [operation, colour] : operations)
-        colour = index++;
+    for (auto& entry : operations)
+        entry.second = index++;
 
     std::size_t laneCount = 0;
     for (const ProcessLanes& process : processes)
