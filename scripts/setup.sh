@@ -8,7 +8,7 @@ set -euo pipefail
 # and the program dies at start ("failed to map the shared user data").
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 wine64-preloader
           pkgconf libcli11-dev libedit-dev clang-14 libclang-rt-14-dev abi-dumper
-          abi-compliance-checker valgrind python3)
+          abi-compliance-checker valgrind python3 chromium)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -30,4 +30,6 @@ command -v abi-compliance-checker >/dev/null || missing+=(abi-compliance-checker
 command -v valgrind >/dev/null || missing+=(valgrind)
 # Debian's own interpreter runs the Python host (examples/python), whatever else is on PATH.
 [ -x /usr/bin/python3 ] || missing+=(python3)
+# Headless chromium renders the page of rovik timeline in its test.
+command -v chromium >/dev/null || missing+=(chromium)
 install_missing "${packages[*]}" "${missing[@]}"

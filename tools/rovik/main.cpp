@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "RovikVersion.h"
 #include "Script.h"
+#include "Timeline.h"
 
 #include "platform/program_file.h"
 
@@ -28,6 +29,8 @@ constexpr const char* kExitCodes = R"(Exit status:
           1 a script error, or the system cannot be created; 2 a usage error.
   check:  0 the module loads and exports CreateSystem; 1 otherwise; 2 a usage error.
   prompt: 0 after quit, end of input or Ctrl-C; 1 the system cannot be created.
+  timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
+          call records, or an output cannot be written; 2 a usage error.
 Without a command, rovik reads operations from standard input as a prompt.
 See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
 
@@ -93,6 +96,16 @@ int main(int argc, char** argv) {
     check->add_option("MODULE", module, "the module's path")->required();
     check->footer(kExitCodes);
     AddSystemOption(*check, options, "system id for the trial creation");
+
+    rovik::TimelineOptions timelineOptions;
+    CLI::App* timeline = app.add_subcommand(
+        "timeline", "draw the call records of a RovikIF log as a page, a lane per system");
+    timeline->add_option("LOG", timelineOptions.log, "the log file")->required();
+    timeline->add_option("-o,--output", timelineOptions.html,
+                         "the page (default: LOG with \".html\" appended)");
+    timeline->add_option("--json", timelineOptions.json,
+                         "also write the calls as trace events (Trace Event Format)");
+    timeline->footer(kExitCodes);
     app.require_subcommand(0, 1);
 
     try {
@@ -107,6 +120,8 @@ int main(int argc, char** argv) {
             return rovik::RunScript(options, script);
         if (*check)
             return rovik::CheckModule(options, module);
+        if (*timeline)
+            return rovik::MakeTimeline(timelineOptions);
         return rovik::RunPrompt(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "rovik: %s\n", error.what());

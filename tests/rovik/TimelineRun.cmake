@@ -1,0 +1,120 @@
+# Runs rovik timeline once on a copy of a log and checks what it wrote. Invoked by ctest with
+# cmake -P:
+#   ROVIK      the command: the emulator (if any) and the program
+#   LOG        the log to copy into WORK_DIR as log.txt (optional: without it none is made)
+#   ARGS       rovik's arguments (a list); <dir> stands for WORK_DIR as rovik names it
+#   NATIVE     how rovik names a path of this machine: "Z:" under Wine, empty otherwise
+#   WORK_DIR   a directory of this test's own, emptied first
+#   STATUS     the exit status expected
+#   EXPECT     optional: regular expressions that standard output and error must match
+#   PAGE       optional: the page expected in WORK_DIR, with LANES lanes (each "process:system"
+#              in the order of the page), BARS bars, ERRORS bars marked as answered with an
+#              error text, SUMMARIES rows of the summary table
+#   NO_PAGE    optional: a file that must not be in WORK_DIR afterwards
+#   JSON       optional: the trace events expected in WORK_DIR, EVENTS complete events, the
+#              first one FIRST_EVENT ("name;ts;pid;tid"); JSON_EXPECT, regular expressions
+#              its text must match
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+if(LOG)
+  file(COPY_FILE "${LOG}" "${WORK_DIR}/log.txt")
+endif()
+string(REPLACE "<dir>" "${NATIVE}${WORK_DIR}" arguments "${ARGS}")
+execute_process(COMMAND ${ROVIK} ${arguments} WORKING_DIRECTORY "${WORK_DIR}"
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+set(all "${output}${errors}")
+string(REPLACE "\r\n" "\n" all "${all}")
+if(NOT status STREQUAL STATUS)
+  message(FATAL_ERROR "rovik ${arguments}: exit status ${status}, expected ${STATUS}\n${all}")
+endif()
+foreach(pattern IN LISTS EXPECT)
+  if(NOT all MATCHES "${pattern}")
+    message(FATAL_ERROR "rovik ${arguments}: no match for \"${pattern}\" in\n${all}")
+  endif()
+endforeach()
+if(NO_PAGE AND EXISTS "${WORK_DIR}/${NO_PAGE}")
+  message(FATAL_ERROR "rovik ${arguments} wrote ${NO_PAGE}, expected nothing")
+endif()
+
+# How often the regular expression matches in the text.
+function(count_matches text pattern result)
+  string(REGEX MATCHALL "${pattern}" found "${text}")
+  list(LENGTH found count)
+  set(${result} ${count} PARENT_SCOPE)
+endfunction()
+
+if(PAGE)
+  if(NOT EXISTS "${WORK_DIR}/${PAGE}")
+    message(FATAL_ERROR "rovik ${arguments} wrote no ${PAGE}\n${all}")
+  endif()
+  file(READ "${WORK_DIR}/${PAGE}" page)
+  string(REGEX MATCHALL "<div class=\"lane\" data-process=\"[0-9]+\" data-system=\"-?[0-9]+\""
+         lanes "${page}")
+  list(TRANSFORM lanes REPLACE ".*data-process=\"([0-9]+)\" data-system=\"(-?[0-9]+)\"" "\\1:\\2")
+  if(NOT lanes STREQUAL LANES)
+    message(FATAL_ERROR "${PAGE}: lanes ${lanes}, expected ${LANES}")
+  endif()
+  count_matches("${page}" "<div class=\"bar op[0-9]+( error)?\"" bars)
+  count_matches("${page}" "<div class=\"bar op[0-9]+ error\"" marked)
+  count_matches("${page}" "<tr data-line=" rows)
+  if(NOT bars EQUAL BARS OR NOT marked EQUAL ERRORS OR NOT rows EQUAL SUMMARIES)
+    message(FATAL_ERROR "${PAGE}: ${bars} bars, ${marked} marked, ${rows} summary rows; "
+                        "expected ${BARS}, ${ERRORS}, ${SUMMARIES}")
+  endif()
+endif()
+
+if(JSON)
+  if(NOT EXISTS "${WORK_DIR}/${JSON}")
+    message(FATAL_ERROR "rovik ${arguments} wrote no ${JSON}\n${all}")
+  endif()
+  file(READ "${WORK_DIR}/${JSON}" json)
+  string(JSON length ERROR_VARIABLE error LENGTH "${json}" traceEvents)
+  if(error)
+    message(FATAL_ERROR "${JSON} is not a trace: ${error}")
+  endif()
+  set(complete 0)
+  set(first "")
+  math(EXPR last "${length} - 1")
+  foreach(i RANGE ${last})
+    string(JSON phase GET "${json}" traceEvents ${i} ph)
+    if(NOT phase STREQUAL "X")
+      continue()
+    endif()
+    math(EXPR complete "${complete} + 1")
+    set(fields "")
+    foreach(field name ts pid tid)
+      string(JSON value ERROR_VARIABLE error GET "${json}" traceEvents ${i} ${field})
+      if(error)
+        message(FATAL_ERROR "${JSON}: event ${i} lacks ${field}")
+      endif()
+      list(APPEND fields "${value}")
+    endforeach()
+    foreach(field result answered text thread)
+      string(JSON value ERROR_VARIABLE error GET "${json}" traceEvents ${i} args ${field})
+      if(error)
+        message(FATAL_ERROR "${JSON}: event ${i} lacks args.${field}")
+      endif()
+    endforeach()
+    string(JSON system ERROR_VARIABLE error GET "${json}" traceEvents ${i} args arguments systemId)
+    string(JSON duration ERROR_VARIABLE error GET "${json}" traceEvents ${i} dur)
+    if(error)
+      message(FATAL_ERROR "${JSON}: event ${i} lacks dur")
+    endif()
+    list(GET fields 3 tid)
+    if(error OR NOT system STREQUAL tid)
+      message(FATAL_ERROR "${JSON}: event ${i}'s tid ${tid} is not its systemId (${system})")
+    endif()
+    if(first STREQUAL "")
+      set(first "${fields}")
+    endif()
+  endforeach()
+  if(NOT complete EQUAL EVENTS OR NOT first STREQUAL FIRST_EVENT)
+    message(FATAL_ERROR "${JSON}: ${complete} complete events, the first ${first}; expected "
+                        "${EVENTS}, ${FIRST_EVENT}")
+  endif()
+  foreach(pattern IN LISTS JSON_EXPECT)
+    if(NOT json MATCHES "${pattern}")
+      message(FATAL_ERROR "${JSON}: no match for \"${pattern}\"")
+    endif()
+  endforeach()
+endif()

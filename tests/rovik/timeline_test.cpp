@@ -1,0 +1,512 @@
+// rovik timeline's reading of a log, record by record from tables, and what its page and
+// trace-event writers make of the calls read.
+#include "TimelineRecords.h"
+#include "TimelineWriters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rovik::timeline::Call;
+using rovik::timeline::LineKind;
+using rovik::timeline::Summary;
+
+const std::string kPrefix = "M     12:36:47:484 | ";
+
+// A record of the form the library writes, from its parts.
+std::string CallRecord(const std::string& call, const std::string& tail) {
+    return kPrefix + "RovikIF: call " + call + tail;
+}
+const std::string kTail = "; process 4242 thread 4243; at 1234567 us; 12.4 us";
+
+struct CallCase {
+    const char* name;
+    std::string line;
+    std::string exportName;
+    std::vector<std::pair<std::string, std::string>> arguments;
+    int system;
+    long long result;
+    std::string answered;
+    std::string text;
+    bool withText;
+    std::uint32_t process;
+    std::uint32_t thread;
+    std::int64_t at;
+    double duration;
+};
+
+void PrintTo(const CallCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::vector<CallCase> kCalls = {
+    {"Plain",
+     kPrefix + "RovikIF: call ReadCounterValue(systemId=5, counter=1, part=0, value=0x7ffd4c20) "
+               "= 0; module; text null; process 4242 thread 4243; at 1234567 us; 12.4 us",
+     "ReadCounterValue",
+     {{"systemId", "5"}, {"counter", "1"}, {"part", "0"}, {"value", "0x7ffd4c20"}},
+     5,
+     0,
+     "module",
+     "null",
+     false,
+     4242,
+     4243,
+     1234567,
+     12.4},
+    {"SystemIdNotFirst",
+     CallRecord("ProgramRovik(unit=0x7ffd67722f00, systemId=12, mode=3, data=null) = -1",
+                "; "
+                "not loaded; text RovikIF message" +
+                    kTail),
+     "ProgramRovik",
+     {{"unit", "0x7ffd67722f00"}, {"systemId", "12"}, {"mode", "3"}, {"data", "null"}},
+     12,
+     -1,
+     "not loaded",
+     "RovikIF message",
+     true,
+     4242,
+     4243,
+     1234567,
+     12.4},
+    {"MissingEntryPoint",
+     CallRecord("HasPreciseBP(systemId=3, flag=false) = 0",
+                "; missing HasPreciseHWBP; text null" + kTail),
+     "HasPreciseBP",
+     {{"systemId", "3"}, {"flag", "false"}},
+     3,
+     0,
+     "missing HasPreciseHWBP",
+     "null",
+     false,
+     4242,
+     4243,
+     1234567,
+     12.4},
+    {"ReleaseText",
+     CallRecord("ReleaseSystem(systemId=-7) = 1", "; module; text release text" + kTail),
+     "ReleaseSystem",
+     {{"systemId", "-7"}},
+     -7,
+     1,
+     "module",
+     "release text",
+     true,
+     4242,
+     4243,
+     1234567,
+     12.4},
+    {"QuotedTextWithEscapes",
+     CallRecord("GetDPMask(systemId=1, index=4) = -2",
+                "; module; text \"a \\\"b\\\" c\\\\d\\x0D\\xff; process 1 thread 2; at 3 us; "
+                "4 us) = 0\"" +
+                    kTail),
+     "GetDPMask",
+     {{"systemId", "1"}, {"index", "4"}},
+     1,
+     -2,
+     "module",
+     "\"a \\\"b\\\" c\\\\d\\x0D\\xff; process 1 thread 2; at 3 us; 4 us) = 0\"",
+     true,
+     4242,
+     4243,
+     1234567,
+     12.4},
+    {"QuotedArgumentWithSeparators",
+     CallRecord("CreateSystem(systemId=1, modulePath=\"C:\\\\m, x=1) = 2.dll\", hostData1=null, "
+                "hostData2=0xABCDEF) = 0",
+                "; module; text null" + kTail),
+     "CreateSystem",
+     {{"systemId", "1"},
+      {"modulePath", "\"C:\\\\m, x=1) = 2.dll\""},
+      {"hostData1", "null"},
+      {"hostData2", "0xABCDEF"}},
+     1,
+     0,
+     "module",
+     "null",
+     false,
+     4242,
+     4243,
+     1234567,
+     12.4},
+    // A call that started before the one that took the process's first place.
+    {"NegativeStartAndLongLargeNumbers",
+     CallRecord("ConvertCounterValue(systemId=2147483647, counter=-2147483648, value=null) = "
+                "-9223372036854775808",
+                "; module; text null; process 4294967295 thread 0; at -15 us; 3600000000.5 us"),
+     "ConvertCounterValue",
+     {{"systemId", "2147483647"}, {"counter", "-2147483648"}, {"value", "null"}},
+     2147483647,
+     -9223372036854775807LL - 1,
+     "module",
+     "null",
+     false,
+     4294967295U,
+     0,
+     -15,
+     3600000000.5},
+    {"CarriageReturnOfAWindowsLog",
+     CallRecord("RovikPreRun(systemId=1) = 0", "; module; text null" + kTail + "\r"),
+     "RovikPreRun",
+     {{"systemId", "1"}},
+     1,
+     0,
+     "module",
+     "null",
+     false,
+     4242,
+     4243,
+     1234567,
+     12.4},
+    {"OtherCategoryAndDatePrefix",
+     " W    12/30/26 07:17:47:909 | RovikIF: call DSPHaltRefresh(systemId=9) = 2; module; text "
+     "null; process 10 thread 11; at 0 us; 0.0 us",
+     "DSPHaltRefresh",
+     {{"systemId", "9"}},
+     9,
+     2,
+     "module",
+     "null",
+     false,
+     10,
+     11,
+     0,
+     0},
+};
+
+class TimelineCallRecord : public testing::TestWithParam<CallCase> {};
+
+TEST_P(TimelineCallRecord, ReadsEveryField) {
+    const CallCase& c = GetParam();
+    Call call;
+    Summary summary;
+    std::string reason;
+    ASSERT_EQ(rovik::timeline::ReadLine(c.line, call, summary, reason), LineKind::kCall) << reason;
+    EXPECT_EQ(call.exportName, c.exportName);
+    ASSERT_EQ(call.arguments.size(), c.arguments.size());
+    for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+        EXPECT_EQ(call.arguments[i].name, c.arguments[i].first);
+        EXPECT_EQ(call.arguments[i].value, c.arguments[i].second);
+    }
+    EXPECT_EQ(call.system, c.system);
+    EXPECT_EQ(call.result, c.result);
+    EXPECT_EQ(call.answered, c.answered);
+    EXPECT_EQ(call.text, c.text);
+    EXPECT_EQ(call.withText, c.withText);
+    EXPECT_EQ(call.process, c.process);
+    EXPECT_EQ(call.thread, c.thread);
+    EXPECT_EQ(call.at, c.at);
+    EXPECT_DOUBLE_EQ(call.duration, c.duration);
+    const std::string line = c.line.back() == '\r' ? c.line.substr(0, c.line.size() - 1) : c.line;
+    EXPECT_EQ(call.stamp + " | " + call.record, line.substr(6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimelineCallRecord, testing::ValuesIn(kCalls),
+                         [](const testing::TestParamInfo<CallCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+struct MalformedCase {
+    const char* name;
+    std::string line;
+    std::string reason; // the whole reason: the column and what was expected
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string kGood = "ReadCounterValue(systemId=5, counter=1) = 0; module; text null";
+
+// Columns count from 1 (the prefix takes 21, "RovikIF: call " 14): each is where the
+// record first differs from the form the library writes.
+const std::vector<MalformedCase> kMalformed = {
+    {"CutShort", CallRecord(kGood, "; process 4242 thread 4243; at 1234567 us; 12."),
+     "column 144: expected the fraction of the duration in microseconds, but the record ends"},
+    {"CutBeforeDuration", CallRecord(kGood, "; process 4242 thread 4243; at 1234567 us"),
+     "column 136: expected \" us; \""},
+    {"NoSystemId", CallRecord("RovikPreRun(unit=1) = 0; module; text null", kTail),
+     "column 54: the call has no systemId argument"},
+    {"SystemIdNotAnInteger", CallRecord("RovikPreRun(systemId=0x10) = 0; module; text null", kTail),
+     "column 57: expected the system id (an int), not 0x10"},
+    {"SystemIdOutOfRange",
+     CallRecord("RovikPreRun(systemId=2147483648) = 0; module; text null", kTail),
+     "column 57: expected the system id (an int), not 2147483648"},
+    {"NoArguments", CallRecord("RovikPreRun() = 0; module; text null", kTail),
+     "column 48: the call has no systemId argument"},
+    {"BadArgumentValue", CallRecord("RovikPreRun(systemId=1, flag=maybe) = 0; module", kTail),
+     "column 65: expected a number, true, false, null, a pointer or a text, not \"maybe\""},
+    {"ResultNotANumber", CallRecord("RovikPreRun(systemId=1) = x; module; text null", kTail),
+     "column 62: expected the result"},
+    {"UnknownAnswer", CallRecord("RovikPreRun(systemId=1) = 0; modules; text null", kTail),
+     "column 71: expected \"; text \""},
+    {"OtherAnswer", CallRecord("RovikPreRun(systemId=1) = 0; loaded; text null", kTail),
+     "column 65: expected module, not loaded or missing NAME"},
+    {"MissingWithoutName", CallRecord("RovikPreRun(systemId=1) = 0; missing ; text null", kTail),
+     "column 73: expected the missing entry point's name"},
+    {"UnknownText", CallRecord("RovikPreRun(systemId=1) = 0; module; text none", kTail),
+     "column 78: expected null, RovikIF message, release text or a text in quotes"},
+    {"UnclosedQuote", CallRecord("RovikPreRun(systemId=1) = 0; module; text \"open", kTail),
+     "column 133: expected the closing quote of the text at column 78, but the record ends"},
+    {"BadEscape", CallRecord("RovikPreRun(systemId=1) = 0; module; text \"a\\qb\"", kTail),
+     "column 81: expected \\\", \\\\ or \\xNN"},
+    {"ShortHexEscape", CallRecord("RovikPreRun(systemId=1) = 0; module; text \"\\x4\"", kTail),
+     "column 80: expected \\\", \\\\ or \\xNN"},
+    {"ProcessOutOfRange", CallRecord(kGood, "; process 4294967296 thread 1; at 0 us; 1.0 us"),
+     "column 108: the process id 4294967296 is out of range"},
+    {"NegativeThread", CallRecord(kGood, "; process 1 thread -1; at 0 us; 1.0 us"),
+     "column 117: expected the thread id"},
+    {"NegativeDuration", CallRecord(kGood, "; process 1 thread 1; at 0 us; -1.0 us"),
+     "column 129: expected the duration in microseconds"},
+    {"TrailingWords", CallRecord(kGood, kTail + " more"),
+     "column 148: expected the end of the record"},
+    {"NotPrintable", CallRecord("RovikPreRun(systemId=1) = 0; module; text \"\xc3\xa9\"", kTail),
+     "column 79: a byte that is not printable ASCII (\\xC3)"},
+    {"SummaryCut", kPrefix + "RovikIF: calls of system 5: ReadCounterValue 1234 calls, 3 with",
+     "column 80: expected \" with an error text, median \""},
+    {"SummaryBadCount",
+     kPrefix + "RovikIF: calls of system 5: ReadCounterValue many calls, 3 with an error text, "
+               "median 8 us, 99th percentile 40 us, max 120 us",
+     "column 67: expected the number of calls"},
+};
+
+class TimelineMalformedRecord : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(TimelineMalformedRecord, IsReportedWithItsColumn) {
+    const MalformedCase& c = GetParam();
+    Call call;
+    Summary summary;
+    std::string reason;
+    EXPECT_EQ(rovik::timeline::ReadLine(c.line, call, summary, reason), LineKind::kMalformed);
+    EXPECT_EQ(reason, c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimelineMalformedRecord, testing::ValuesIn(kMalformed),
+                         [](const testing::TestParamInfo<MalformedCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+struct OtherCase {
+    const char* name;
+    std::string line;
+};
+
+void PrintTo(const OtherCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Lines that are no call records, however close.
+const std::vector<OtherCase> kOthers = {
+    {"Empty", ""},
+    {"Loader", "M     12:36:47:484 | uDll:  request to load \"/x/rovik_sim.dll\" in mode -1"},
+    {"CreationPassed", "M     12:36:47:484 | RovikIF: CreateSystem() is passed"},
+    {"ReleaseEntry", "    E 12:36:47:484 | RovikIF: ReleaseSystem()"},
+    {"RovikEcho", "> ReadCounterValue counter=cycles"},
+    {"NoPrefix", "RovikIF: call RovikPreRun(systemId=1) = 0; module; text null" + kTail},
+    {"OtherCategoryLetter",
+     "X     12:36:47:484 | RovikIF: call RovikPreRun(systemId=1) = 0; module; text null" + kTail},
+    {"BadTime",
+     "M     12:36:47 | RovikIF: call RovikPreRun(systemId=1) = 0; module; text null" + kTail},
+    {"CallInsideAnotherRecord",
+     kPrefix + "uDll:  RovikIF: call RovikPreRun(systemId=1) = 0; module; text null" + kTail},
+};
+
+class TimelineOtherLine : public testing::TestWithParam<OtherCase> {};
+
+TEST_P(TimelineOtherLine, IsNoRecord) {
+    Call call;
+    Summary summary;
+    std::string reason;
+    EXPECT_EQ(rovik::timeline::ReadLine(GetParam().line, call, summary, reason), LineKind::kOther);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimelineOtherLine, testing::ValuesIn(kOthers),
+                         [](const testing::TestParamInfo<OtherCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(TimelineSummaryRecord, ReadsEveryField) {
+    Call call;
+    Summary summary;
+    std::string reason;
+    ASSERT_EQ(rovik::timeline::ReadLine(
+                  kPrefix + "RovikIF: calls of system -5: ReadCounterValue 1234 calls, 3 with an "
+                            "error text, median 8 us, 99th percentile 40.5 us, max 120 us\r",
+                  call, summary, reason),
+              LineKind::kSummary)
+        << reason;
+    EXPECT_EQ(summary.system, -5);
+    EXPECT_EQ(summary.exportName, "ReadCounterValue");
+    EXPECT_EQ(summary.calls, 1234u);
+    EXPECT_EQ(summary.withText, 3u);
+    EXPECT_DOUBLE_EQ(summary.median, 8);
+    EXPECT_DOUBLE_EQ(summary.percentile99, 40.5);
+    EXPECT_DOUBLE_EQ(summary.max, 120);
+    EXPECT_EQ(summary.record.rfind("RovikIF: calls of system -5: ", 0), 0u);
+    EXPECT_EQ(summary.record.back(), 's');
+}
+
+std::string Record(const std::string& call, std::uint32_t process, std::int64_t at,
+                   const std::string& duration, const std::string& text = "null") {
+    return CallRecord(call, "; module; text " + text + "; process " + std::to_string(process) +
+                                " thread " + std::to_string(process) + "; at " +
+                                std::to_string(at) + " us; " + duration + " us");
+}
+
+std::string SummaryRecord(int system, const std::string& name) {
+    return kPrefix + "RovikIF: calls of system " + std::to_string(system) + ": " + name +
+           " 1 calls, 0 with an error text, median 1 us, 99th percentile 1 us, max 1 us";
+}
+
+TEST(TimelineLog, NumbersLinesAndTiesSummariesToTheReleasingProcess) {
+    const std::string text = "M     12:36:47:484 | Logger : trace user settings directory\n" +
+                             Record("CreateSystem(systemId=1) = 0", 100, 0, "5.0") + "\r\n" +
+                             Record("CreateSystem(systemId=1) = 0", 200, 0, "5.0") + "\n" +
+                             Record("RovikPreRun(systemId=1) = 0", 100, 9, "1.0") + "\n" +
+                             Record("ReleaseSystem(systemId=1) = 1", 200, 20, "1.0") + "\n" +
+                             Record("RovikPreRun(systemId=1) = 0", 100, 30, "1.0") + "\n" +
+                             SummaryRecord(1, "CreateSystem") + "\n" +
+                             CallRecord("RovikPreRun(systemId=1) = 0", "; module") + "\n" +
+                             SummaryRecord(4, "CreateSystem") + "\n" +
+                             Record("ReleaseSystem(systemId=1) = 1", 100, 40, "1.0") + "\n" +
+                             SummaryRecord(1, "ReleaseSystem") + "\n" +
+                             Record("RovikPreRun(systemId=2) = 0", 100, 50, "1.0");
+    const rovik::timeline::Log log = rovik::timeline::ReadLog(text);
+    ASSERT_EQ(log.calls.size(), 7u);
+    const std::vector<std::uint64_t> lines = {2, 3, 4, 5, 6, 10, 12};
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(log.calls[i].line, lines[i]);
+    EXPECT_EQ(log.calls[0].record.back(), 's'); // the carriage return is no part of it
+    ASSERT_EQ(log.summaries.size(), 3u);
+    // After process 200 released system 1 (though process 100 called it since).
+    EXPECT_EQ(log.summaries[0].line, 7u);
+    EXPECT_TRUE(log.summaries[0].processKnown);
+    EXPECT_EQ(log.summaries[0].process, 200u);
+    // No call of system 4 at all.
+    EXPECT_FALSE(log.summaries[1].processKnown);
+    EXPECT_EQ(log.summaries[2].process, 100u);
+    ASSERT_EQ(log.malformed.size(), 1u);
+    EXPECT_EQ(log.malformed[0].line, 8u);
+    EXPECT_EQ(log.malformed[0].reason, "column 71: expected \"; text \", but the record ends");
+}
+
+TEST(TimelineLog, ReadsACutLastLineAsMalformed) {
+    const rovik::timeline::Log log = rovik::timeline::ReadLog(
+        Record("RovikPreRun(systemId=1) = 0", 1, 0, "1.0") + "\n" + kPrefix + "RovikIF: call Rov");
+    EXPECT_EQ(log.calls.size(), 1u);
+    ASSERT_EQ(log.malformed.size(), 1u);
+    EXPECT_EQ(log.malformed[0].line, 2u);
+}
+
+// Lanes by process (in the order met) and system (by id); calls that overlap in a lane go
+// to rows of their own, calls that only seem to overlap by the records' rounding do not.
+TEST(TimelineLanes, StackOverlappingCallsOnly) {
+    const std::string text =
+        Record("RovikPreRun(systemId=2) = 0", 300, 10, "100.0") + "\n" + // row 0
+        Record("RovikPreRun(systemId=2) = 0", 300, 20, "5.0") + "\n" +   // row 1
+        Record("RovikPreRun(systemId=2) = 0", 300, 26, "5.0") + "\n" +   // row 1
+        Record("RovikPreRun(systemId=2) = 0", 300, 30, "1.0") + "\n" +   // row 1, rounding
+        Record("RovikPreRun(systemId=2) = 0", 300, 29, "1.0") + "\n" +   // row 2
+        Record("RovikPreRun(systemId=1) = 0", 300, -4, "1.0") + "\n" +   // row 0
+        Record("RovikPreRun(systemId=1) = 0", 100, 0, "7.5") + "\n" +    // process 100
+        Record("RovikPreRun(systemId=2) = 0", 300, 111, "1.0") + "\n";   // row 0 again
+    const rovik::timeline::Log log = rovik::timeline::ReadLog(text);
+    const auto processes = rovik::timeline::ArrangeLanes(log);
+    ASSERT_EQ(processes.size(), 2u);
+    EXPECT_EQ(processes[0].process, 300u);
+    EXPECT_EQ(processes[0].start, -4);
+    EXPECT_DOUBLE_EQ(processes[0].end, 112);
+    ASSERT_EQ(processes[0].lanes.size(), 2u);
+    EXPECT_EQ(processes[0].lanes[0].system, 1);
+    EXPECT_EQ(processes[0].lanes[0].rowCount, 1);
+    const rovik::timeline::Lane& lane = processes[0].lanes[1];
+    EXPECT_EQ(lane.system, 2);
+    EXPECT_EQ(lane.rowCount, 3);
+    // By start: 10, 20, 26, 29, 30, 111.
+    EXPECT_EQ(lane.calls, (std::vector<std::size_t>{0, 1, 2, 4, 3, 7}));
+    EXPECT_EQ(lane.rows, (std::vector<int>{0, 1, 1, 2, 1, 0}));
+    EXPECT_EQ(processes[1].process, 100u);
+    EXPECT_EQ(processes[1].start, 0);
+    EXPECT_DOUBLE_EQ(processes[1].end, 7.5);
+}
+
+TEST(TimelineTraceEvents, AreCompleteEventsWithTheRecordsFields) {
+    const rovik::timeline::Log log = rovik::timeline::ReadLog(
+        CallRecord("GetDPMask(systemId=5, data=null, path=\"a\\\\b \\\"c\\\"\") = -2",
+                   "; missing GetDPMask; text \"bad\\x0A\"; process 4242 thread 4243; at "
+                   "-3 us; 12.4 us") +
+        "\n" + Record("RovikPreRun(systemId=1) = 0", 4242, 20, "0.5") + "\n");
+    EXPECT_EQ(
+        rovik::timeline::WriteTraceEvents(log),
+        "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n"
+        "{\"name\":\"process_name\",\"ph\":\"M\",\"pid\":4242,\"tid\":0,\"args\":{\"name\":"
+        "\"process 4242\"}},\n"
+        "{\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":4242,\"tid\":5,\"args\":{\"name\":"
+        "\"system 5\"}},\n"
+        "{\"name\":\"thread_sort_index\",\"ph\":\"M\",\"pid\":4242,\"tid\":5,\"args\":{\"sort_"
+        "index\":5}},\n"
+        "{\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":4242,\"tid\":1,\"args\":{\"name\":"
+        "\"system 1\"}},\n"
+        "{\"name\":\"thread_sort_index\",\"ph\":\"M\",\"pid\":4242,\"tid\":1,\"args\":{\"sort_"
+        "index\":1}},\n"
+        "{\"name\":\"GetDPMask\",\"cat\":\"call\",\"ph\":\"X\",\"ts\":-3,\"dur\":12.4,\"pid\":"
+        "4242,\"tid\":5,\"args\":{\"arguments\":{\"systemId\":\"5\",\"data\":\"null\",\"path\":"
+        "\"\\\"a\\\\\\\\b \\\\\\\"c\\\\\\\"\\\"\"},\"result\":-2,\"answered\":\"missing "
+        "GetDPMask\",\"text\":\"\\\"bad\\\\x0A\\\"\",\"with error text\":true,\"thread\":4243,"
+        "\"time\":\"12:36:47:484\",\"log line\":1}},\n"
+        "{\"name\":\"RovikPreRun\",\"cat\":\"call\",\"ph\":\"X\",\"ts\":20,\"dur\":0.5,\"pid\":"
+        "4242,\"tid\":1,\"args\":{\"arguments\":{\"systemId\":\"1\"},\"result\":0,\"answered\":"
+        "\"module\",\"text\":\"null\",\"with error text\":false,\"thread\":4242,\"time\":\"12:"
+        "36:47:484\",\"log line\":2}}\n"
+        "]}\n");
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(TimelinePage, HasABarPerCallTheFailuresMarkedAndNothingFromOutside) {
+    const rovik::timeline::Log log = rovik::timeline::ReadLog(
+        Record("CreateSystem(systemId=1) = 0", 7, 0, "100.0") + "\n" +
+        Record("ProgramRovik(systemId=1) = -3", 7, 100, "50.0", "\"<b>&'\\\"\"") + "\n" +
+        Record("RovikPreRun(systemId=2) = 0", 7, 150, "0.0", "RovikIF message") + "\n" +
+        SummaryRecord(1, "CreateSystem") + "\n");
+    const std::string page = rovik::timeline::WriteHtml(log, "log<1>.txt");
+    EXPECT_EQ(Occurrences(page, "<div class=\"lane\""), 2u);
+    EXPECT_EQ(Occurrences(page, "data-system=\"1\" data-calls=\"2\""), 1u);
+    EXPECT_EQ(Occurrences(page, "data-system=\"2\" data-calls=\"1\""), 1u);
+    EXPECT_EQ(Occurrences(page, "<div class=\"bar "), 3u);
+    EXPECT_EQ(Occurrences(page, " error\" data-op="), 2u);
+    // Placed on the process's span of 150 microseconds.
+    EXPECT_NE(page.find("data-line=\"2\" style=\"left:66.6667%;width:33.3333%;top:3px\""),
+              std::string::npos);
+    EXPECT_NE(page.find("data-line=\"3\" style=\"left:100.0000%;width:0.0000%;top:3px\""),
+              std::string::npos);
+    EXPECT_NE(page.find(".bar { min-width: 3px; }"), std::string::npos);
+    // The record on hover, escaped.
+    EXPECT_NE(page.find("title=\"log line 2: 12:36:47:484 | RovikIF: call ProgramRovik(systemId="
+                        "1) = -3; module; text &quot;&lt;b&gt;&amp;&#39;\\&quot;&quot;; process"),
+              std::string::npos);
+    EXPECT_NE(page.find("<title>RovikIF calls: log&lt;1&gt;.txt</title>"), std::string::npos);
+    EXPECT_EQ(Occurrences(page, "<tr data-line="), 1u);
+    for (const char* outside : {"http:", "https:", "src=", "href=", "@import", "url("})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+}
+
+TEST(TimelineNumbers, AreShortest) {
+    EXPECT_EQ(rovik::timeline::FormatNumber(12.4), "12.4");
+    EXPECT_EQ(rovik::timeline::FormatNumber(3), "3");
+    EXPECT_EQ(rovik::timeline::FormatNumber(0.1), "0.1");
+    EXPECT_EQ(rovik::timeline::FormatNumber(3600000000.5), "3600000000.5");
+}
+
+} // namespace
