@@ -27,7 +27,8 @@ std::string DefaultModule() {
 constexpr const char* kExitCodes = R"(Exit status:
   run:    0 the script ran to its end (operations that answered a failure included);
           1 a script error, or the system cannot be created; 2 a usage error.
-  check:  0 the module loads and exports CreateSystem; 1 otherwise; 2 a usage error.
+  check:  0 the module exports CreateSystem and its trial creation and release succeed;
+          1 otherwise (the step that failed is named); 2 a usage error.
   prompt: 0 after quit, end of input or Ctrl-C; 1 the system cannot be created.
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
           call records, or an output cannot be written; 2 a usage error.
