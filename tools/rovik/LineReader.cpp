@@ -16,39 +16,62 @@ namespace platform = VEKO_KALM::platform;
 namespace {
 
 #ifdef ROVIK_HAVE_LIBEDIT
+bool editorInterrupted = false; // the last character read for the editor was an interrupt
+
 // libedit's own read of a character blocks in read(2), which an interrupt that comes just
 // before it does not end; this one does. -1 ends the line being edited.
 int ReadEditorCharacter(std::FILE*) {
     char byte = 0;
     std::size_t count = 0;
-    if (platform::ReadStandardInput(&byte, 1, count) != platform::InputRead::kRead)
+    switch (platform::ReadStandardInput(&byte, 1, count)) {
+    case platform::InputRead::kRead:
+        return static_cast<unsigned char>(byte);
+    case platform::InputRead::kInterrupted:
+        editorInterrupted = true;
         return -1;
-    return static_cast<unsigned char>(byte);
+    case platform::InputRead::kEnd:
+        break;
+    }
+    return -1;
 }
 #endif
 
 } // namespace
 
 LineReader::LineReader(bool terminal) : terminal_(terminal) {
+    platform::SaveTerminalModes();
 #ifdef ROVIK_HAVE_LIBEDIT
     if (terminal_) {
         rl_getc_function = ReadEditorCharacter;
-        rl_initialize(); // takes the function into the editor
+        // The tool's own handlers answer the signals; libedit's would send each signal on
+        // to the whole process group.
+        rl_catch_signals = 0;
+        rl_initialize(); // takes both into the editor, which edits if the terminal echoes now
+        editing_ = true;
+        // Out of line mode for the whole session, not only while a line is edited (libedit
+        // keeps the mode it finds): a key typed at any moment, Ctrl-D among them, reaches
+        // the editor as it is, rather than the terminal's own line editing and end-of-file
+        // mark. The destructor gives the terminal back its saved modes.
+        platform::TakeTerminalOutOfLineMode();
     }
 #endif
 }
 
+LineReader::~LineReader() {
+    platform::RestoreTerminalModes();
+}
+
 LineReader::Result LineReader::Read(const char* prompt, std::string& line) {
-    if (platform::Interrupted())
+    if (platform::StopRequested())
         return Result::kInterrupted;
 #ifdef ROVIK_HAVE_LIBEDIT
-    if (terminal_) {
-        // libedit writes the prompt before it sets the terminal's mode: a key typed in
-        // between would meet the line mode, where Ctrl-D, say, is the terminal's own
-        // end-of-file mark and never reaches the editor.
+    if (editing_) {
         platform::TakeTerminalOutOfLineMode();
+        // A line finished (Enter, Ctrl-D) before an interrupt came is a line: the interrupt
+        // is for what the line starts.
+        editorInterrupted = false;
         char* read = readline(prompt);
-        if (platform::Interrupted()) {
+        if (editorInterrupted) {
             std::free(read);
             return Result::kInterrupted;
         }
@@ -83,6 +106,9 @@ LineReader::Result LineReader::ReadPlain(std::string& line) {
             pending_.append(buffer, count);
             break;
         case platform::InputRead::kInterrupted:
+            // On a terminal the line being typed goes (the terminal drops it too).
+            if (terminal_)
+                pending_.clear();
             return Result::kInterrupted;
         case platform::InputRead::kEnd:
             if (pending_.empty())

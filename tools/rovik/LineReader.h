@@ -1,6 +1,7 @@
 // Lines from standard input: with line editing and history through libedit on a terminal
 // where it is available, plain lines otherwise. Every read returns on the user's interrupt
-// (the platform's CatchInterrupt), whenever it comes.
+// or a request to end (the platform's CatchInterrupt), whenever it comes. The terminal's
+// modes are saved when the reader is made and restored when it goes.
 #pragma once
 
 #include <string>
@@ -12,6 +13,10 @@ class LineReader {
     enum class Result { kLine, kEnd, kInterrupted };
 
     explicit LineReader(bool terminal);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
     // The next line without its line end; a last line without one counts as a line.
     Result Read(const char* prompt, std::string& line);
 
@@ -19,7 +24,8 @@ class LineReader {
     Result ReadPlain(std::string& line);
 
     bool terminal_;
-    std::string pending_; // read but not yet returned
+    bool editing_ = false; // libedit reads the lines
+    std::string pending_;  // read but not yet returned
 };
 
 } // namespace rovik

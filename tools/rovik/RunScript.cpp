@@ -2,6 +2,8 @@
 #include "Script.h"
 #include "Session.h"
 
+#include "platform/console.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -9,6 +11,8 @@
 #include <vector>
 
 namespace rovik {
+
+namespace platform = VEKO_KALM::platform;
 
 namespace {
 
@@ -50,18 +54,23 @@ int RunScript(const Options& options, const std::string& script) {
             lines.push_back(std::move(line));
     }
 
+    // From here on Ctrl-C or a request to end stops the script (a run where it has got to)
+    // and every system is released; before, nothing is loaded and the default ending is
+    // right.
+    platform::CatchInterrupt();
     ApplyTraceLevel(options);
     Session session(options.module, options.system, stdout);
     if (!OpenSession(options, session))
         return kExitFailed;
     for (const ScriptLine& line : lines) {
+        if (platform::StopRequested())
+            break;
         session.Echo(line);
         line.operation->run(session, line.arguments);
         if (session.quitRequested)
             break;
     }
-    session.ReleaseAll();
-    return kExitDone;
+    return EndSession(session, kExitDone);
 }
 
 } // namespace rovik
