@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "RovikVersion.h"
 
+#include "platform/console.h"
 #include "platform/program_file.h"
 
 #include <CLI/CLI.hpp>
@@ -43,9 +44,8 @@ void AddSessionOptions(CLI::App& app, rovik::Options& options) {
         ->check(CLI::Range(1, 6));
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// Parses the command line and runs its command; answers the exit status.
+int RunCommand(int argc, char** argv) {
     rovik::Options options;
     options.module = DefaultModule();
 
@@ -87,4 +87,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rovik: %s\n", error.what());
         return rovik::kExitFailed;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    VEKO_KALM::platform::PrepareStandardStreams();
+    return RunCommand(argc, argv);
 }

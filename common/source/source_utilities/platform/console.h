@@ -1,5 +1,5 @@
-// The console of the host tools: the terminal of standard input, its reads, the user's
-// interrupt and the system's requests to end. Part of
+// The console of the host tools: the standard streams, the terminal of standard input, its
+// reads, the user's interrupt and the system's requests to end. Part of
 // rovikif_platform_tools, never used by the library itself.
 #pragma once
 
@@ -7,6 +7,11 @@
 
 namespace VEKO_KALM {
 namespace platform {
+
+// Makes the standard streams fit for a tool, first thing in main: a standard descriptor
+// that is closed gets a stand-in that reads as empty and cannot be written, so that no
+// file, pipe or module the tool opens later takes its number. Nothing on Windows.
+void PrepareStandardStreams();
 
 // Whether standard input is a terminal (console).
 bool StandardInputIsTerminal();

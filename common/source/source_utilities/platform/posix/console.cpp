@@ -1,5 +1,5 @@
-// The terminal test and modes, the reads of standard input, the interrupt and the
-// requests to end of the host tools.
+// The standard streams, the terminal test and modes, the reads of standard input, the
+// interrupt and the requests to end of the host tools.
 //
 // The signals reach a waiting read through a pipe the signal handler writes to (a
 // self-pipe): the read waits for standard input and for the pipe together, so a signal
@@ -48,6 +48,19 @@ void DrainSignalPipe() {
 }
 
 } // namespace
+
+void PrepareStandardStreams() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Read-only: reading gives end of input, writing fails as on the closed descriptor.
+        const int standIn = ::open("/dev/null", O_RDONLY);
+        if (standIn >= 0 && standIn != descriptor) {
+            ::dup2(standIn, descriptor);
+            ::close(standIn);
+        }
+    }
+}
 
 bool StandardInputIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;

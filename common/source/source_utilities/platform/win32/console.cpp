@@ -1,5 +1,5 @@
-// The console test and modes, the reads of standard input and the interrupt of the host
-// tools. Windows sends no request to end that a tool could answer
+// The standard streams, the console test and modes, the reads of standard input and the
+// interrupt of the host tools. Windows sends no request to end that a tool could answer
 // (a closed console ends the process when its handler returns), so none is recorded.
 //
 // Ctrl-C runs the console-control handler on a thread of its own. It records the interrupt,
@@ -64,6 +64,8 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 }
 
 } // namespace
+
+void PrepareStandardStreams() {}
 
 bool StandardInputIsTerminal() {
     return ::_isatty(::_fileno(stdin)) != 0;
