@@ -140,6 +140,18 @@ const StreamCase kCases[] = {
      {},
      "",
      false},
+    {"PromptOnEndlessLine",
+     {},
+     Input::kZeros,
+     "",
+     Output::kRead,
+     nullptr,
+     0,
+     1,
+     {kReleased},
+     {},
+     "<stdin>:1: line too long\n",
+     false},
 };
 
 // Reads what is at hand on the descriptor into `text`; false at its end.

@@ -1,5 +1,7 @@
 #include "LineReader.h"
 
+#include "ScriptLimits.h"
+
 #include "platform/console.h"
 
 #include <cstdio>
@@ -78,9 +80,11 @@ LineReader::Result LineReader::Read(const char* prompt, std::string& line) {
         if (read == nullptr)
             return Result::kEnd;
         line = read;
-        if (!line.empty())
-            add_history(read);
         std::free(read);
+        if (line.size() > kMaxLineLength)
+            return Result::kTooLong;
+        if (!line.empty())
+            add_history(line.c_str());
         return Result::kLine;
     }
 #endif
@@ -91,15 +95,25 @@ LineReader::Result LineReader::Read(const char* prompt, std::string& line) {
     return ReadPlain(line);
 }
 
+// Each byte is searched for the line end once, however long the line grows.
 LineReader::Result LineReader::ReadPlain(std::string& line) {
     char buffer[4096];
     for (;;) {
-        const std::string::size_type end = pending_.find('\n');
+        const std::size_t end = pending_.find('\n', scanned_);
         if (end != std::string::npos) {
-            line.assign(pending_, 0, end);
-            pending_.erase(0, end + 1);
+            if (end - start_ > kMaxLineLength)
+                return Result::kTooLong;
+            line.assign(pending_, start_, end - start_);
+            start_ = scanned_ = end + 1;
             return Result::kLine;
         }
+        scanned_ = pending_.size();
+        if (scanned_ - start_ > kMaxLineLength)
+            return Result::kTooLong;
+        // What the lines returned took is dropped before more is read.
+        pending_.erase(0, start_);
+        scanned_ -= start_;
+        start_ = 0;
         std::size_t count = 0;
         switch (platform::ReadStandardInput(buffer, sizeof(buffer), count)) {
         case platform::InputRead::kRead:
@@ -107,14 +121,17 @@ LineReader::Result LineReader::ReadPlain(std::string& line) {
             break;
         case platform::InputRead::kInterrupted:
             // On a terminal the line being typed goes (the terminal drops it too).
-            if (terminal_)
+            if (terminal_) {
                 pending_.clear();
+                scanned_ = 0;
+            }
             return Result::kInterrupted;
         case platform::InputRead::kEnd:
             if (pending_.empty())
                 return Result::kEnd;
             line.swap(pending_);
             pending_.clear();
+            scanned_ = 0;
             return Result::kLine;
         }
     }

@@ -10,7 +10,7 @@ namespace rovik {
 
 class LineReader {
   public:
-    enum class Result { kLine, kEnd, kInterrupted };
+    enum class Result { kLine, kEnd, kInterrupted, kTooLong };
 
     explicit LineReader(bool terminal);
     ~LineReader();
@@ -18,14 +18,17 @@ class LineReader {
     LineReader& operator=(const LineReader&) = delete;
 
     // The next line without its line end; a last line without one counts as a line.
+    // kTooLong for a line longer than kMaxLineLength (ScriptLimits.h), as soon as it is.
     Result Read(const char* prompt, std::string& line);
 
   private:
     Result ReadPlain(std::string& line);
 
     bool terminal_;
-    bool editing_ = false; // libedit reads the lines
-    std::string pending_;  // read but not yet returned
+    bool editing_ = false;    // libedit reads the lines
+    std::string pending_;     // read but not yet returned, from start_ on
+    std::size_t start_ = 0;   // where the next line starts in pending_
+    std::size_t scanned_ = 0; // pending_ holds no line end between start_ and here
 };
 
 } // namespace rovik

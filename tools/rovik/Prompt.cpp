@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "LineReader.h"
 #include "Script.h"
+#include "ScriptLimits.h"
 #include "Session.h"
 
 #include "platform/console.h"
@@ -25,6 +26,7 @@ int RunPrompt(const Options& options) {
         std::printf("rovik: type \"help\" for the operations, \"quit\" to end\n");
     std::fflush(stdout);
 
+    int status = kExitDone;
     std::string text;
     for (int number = 1; !session.quitRequested;) {
         const LineReader::Result read = reader.Read("rovik> ", text);
@@ -39,6 +41,11 @@ int RunPrompt(const Options& options) {
         }
         if (read == LineReader::Result::kEnd)
             break;
+        if (read == LineReader::Result::kTooLong) {
+            std::fprintf(stderr, "<stdin>:%d: %s\n", number, kLineTooLong);
+            status = kExitFailed;
+            break;
+        }
         ScriptLine line;
         std::string error;
         const bool parsed = ParseLine(text, number++, line, error);
@@ -57,7 +64,7 @@ int RunPrompt(const Options& options) {
     }
     if (terminal)
         platform::ClearInterrupt();
-    return EndSession(session, kExitDone);
+    return EndSession(session, status);
 }
 
 } // namespace rovik

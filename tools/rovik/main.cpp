@@ -29,8 +29,8 @@ constexpr const char* kExitCodes = R"(Exit status:
           130 Ctrl-C stopped it (every system released).
   check:  0 the module loads and exports CreateSystem; 1 otherwise; 2 a usage error.
   prompt: 0 after quit or end of input (at a terminal Ctrl-C drops the line, or stops a
-          run); 1 the system cannot be created; 130 Ctrl-C where standard input is
-          not a terminal.
+          run); 1 the system cannot be created, or a line too long; 130 Ctrl-C where
+          standard input is not a terminal.
   all:    128+N ended by signal N (SIGTERM, SIGHUP).
 Without a command, rovik reads operations from standard input as a prompt.
 See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
