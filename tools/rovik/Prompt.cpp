@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "LineReader.h"
+#include "Output.h"
 #include "Script.h"
 #include "ScriptLimits.h"
 #include "Session.h"
@@ -24,11 +25,10 @@ int RunPrompt(const Options& options) {
         return kExitFailed;
     if (terminal)
         std::printf("rovik: type \"help\" for the operations, \"quit\" to end\n");
-    std::fflush(stdout);
 
     int status = kExitDone;
     std::string text;
-    for (int number = 1; !session.quitRequested;) {
+    for (int number = 1; !session.quitRequested && FlushOutput();) {
         const LineReader::Result read = reader.Read("rovik> ", text);
         if (read == LineReader::Result::kInterrupted) {
             // At a terminal Ctrl-C drops the line being typed and gives a fresh prompt;

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Output.h"
 #include "Script.h"
 #include "Session.h"
 
@@ -63,7 +64,8 @@ int RunScript(const Options& options, const std::string& script) {
     if (!OpenSession(options, session))
         return kExitFailed;
     for (const ScriptLine& line : lines) {
-        if (platform::StopRequested())
+        // Output that cannot be written ends the script: nobody reads the rest.
+        if (platform::StopRequested() || !FlushOutput())
             break;
         session.Echo(line);
         line.operation->run(session, line.arguments);

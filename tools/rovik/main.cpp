@@ -1,6 +1,7 @@
 // rovik: a debugger host on RovikIF for the simulator entity module, and a checker for
 // entity modules.
 #include "Commands.h"
+#include "Output.h"
 #include "RovikVersion.h"
 
 #include "platform/console.h"
@@ -31,7 +32,7 @@ constexpr const char* kExitCodes = R"(Exit status:
   prompt: 0 after quit or end of input (at a terminal Ctrl-C drops the line, or stops a
           run); 1 the system cannot be created, or a line too long; 130 Ctrl-C where
           standard input is not a terminal.
-  all:    128+N ended by signal N (SIGTERM, SIGHUP).
+  all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
 Without a command, rovik reads operations from standard input as a prompt.
 See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
 
@@ -93,5 +94,5 @@ int RunCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     VEKO_KALM::platform::PrepareStandardStreams();
-    return RunCommand(argc, argv);
+    return rovik::FinishOutput(RunCommand(argc, argv));
 }

@@ -10,7 +10,9 @@ namespace platform {
 
 // Makes the standard streams fit for a tool, first thing in main: a standard descriptor
 // that is closed gets a stand-in that reads as empty and cannot be written, so that no
-// file, pipe or module the tool opens later takes its number. Nothing on Windows.
+// file, pipe or module the tool opens later takes its number; a write to a pipe whose
+// reader is gone fails (EPIPE) instead of ending the program. Nothing on Windows, where
+// both already hold.
 void PrepareStandardStreams();
 
 // Whether standard input is a terminal (console).

@@ -60,6 +60,10 @@ void PrepareStandardStreams() {
             ::close(standIn);
         }
     }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 bool StandardInputIsTerminal() {
