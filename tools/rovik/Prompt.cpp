@@ -39,8 +39,11 @@ int RunPrompt(const Options& options) {
             std::printf("^C\n");
             continue;
         }
-        if (read == LineReader::Result::kEnd)
+        if (read == LineReader::Result::kEnd) {
+            if (terminal)
+                std::printf("\n"); // after the editor's ^D, the ending on a line of its own
             break;
+        }
         if (read == LineReader::Result::kTooLong) {
             std::fprintf(stderr, "<stdin>:%d: %s\n", number, kLineTooLong);
             status = kExitFailed;
