@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -226,10 +227,19 @@ bool ReadSome(int descriptor, std::string& text) {
     return true;
 }
 
+// Whether this test runs under valgrind, which follows rovik and opens its log for it on
+// the lowest free descriptor: a standard output closed for rovik is valgrind's log there.
+bool UnderValgrind() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
 class RovikStreams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(RovikStreams, EndAsTheyShould) {
     const StreamCase& test = GetParam();
+    if (test.output == Output::kClosed && UnderValgrind())
+        GTEST_SKIP() << "valgrind's log takes the closed descriptor";
     rovikif_test::TempDirectory work;
     const std::string script = work.Join("session.rovik");
     rovikif_test::WriteFile(script, test.text);
