@@ -1,3 +1,4 @@
+// rovik's standard output: the first failed write kept, and reported when rovik exits.
 #include "Output.h"
 
 #include "Commands.h"
