@@ -11,31 +11,68 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(20);
 
-// rovik started on a pseudo-terminal of its own; ended when the object goes.
+// What `stty -g` would show of a terminal's modes, to compare and to print.
+std::string Modes(const termios& modes) {
+    std::ostringstream text;
+    text << std::hex << "iflag=" << modes.c_iflag << " oflag=" << modes.c_oflag
+         << " cflag=" << modes.c_cflag << " lflag=" << modes.c_lflag
+         << " ispeed=" << cfgetispeed(&modes) << " ospeed=" << cfgetospeed(&modes) << " cc=";
+    for (int i = 0; i < NCCS; ++i)
+        text << static_cast<unsigned>(modes.c_cc[i]) << (i + 1 < NCCS ? ":" : "");
+    return text.str();
+}
+
+// rovik started on a pseudo-terminal of its own with the given arguments; ended when the
+// object goes. `adjust` changes the terminal's modes before rovik starts.
 class RovikOnTerminal {
   public:
-    RovikOnTerminal() {
-        pid_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
+    explicit RovikOnTerminal(const std::vector<std::string>& arguments = {},
+                             const std::function<void(termios&)>& adjust = nullptr) {
+        int child = -1;
+        if (::openpty(&terminal_, &child, nullptr, nullptr, nullptr) != 0)
+            return;
+        termios modes{};
+        ::tcgetattr(child, &modes);
+        if (adjust) {
+            adjust(modes);
+            ::tcsetattr(child, TCSANOW, &modes);
+        }
+        ::tcgetattr(child, &before_);
+        const std::string rovik = rovikif_test::ProgramPath("rovik");
+        std::vector<std::string> argv = {rovik};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        pid_ = ::fork();
         if (pid_ == 0) {
+            ::close(terminal_);
+            ::login_tty(child); // a session of its own, the terminal as its standard streams
             ::setenv("USERPROFILE", profile_.Path().c_str(), 1);
             ::unsetenv("VEKO_TRACE_LOGGING");
-            const std::string rovik = rovikif_test::ProgramPath("rovik");
-            ::execl(rovik.c_str(), rovik.c_str(), static_cast<char*>(nullptr));
+            std::vector<char*> pointers;
+            for (std::string& argument : argv)
+                pointers.push_back(argument.data());
+            pointers.push_back(nullptr);
+            ::execv(rovik.c_str(), pointers.data());
             std::_Exit(127);
         }
+        ::close(child);
     }
     ~RovikOnTerminal() {
         if (pid_ > 0 && !exited_) {
@@ -55,8 +92,10 @@ class RovikOnTerminal {
     bool WaitFor(const std::string& text) {
         const auto end = Clock::now() + kDeadline;
         while (output_.find(text, seen_) == std::string::npos) {
-            if (!ReadSome(end))
+            if (!ReadSome(end)) {
+                PrintWhereItWaits();
                 return false;
+            }
         }
         seen_ = output_.find(text, seen_) + text.size();
         return true;
@@ -65,6 +104,8 @@ class RovikOnTerminal {
     void Type(const std::string& text) {
         ASSERT_EQ(::write(terminal_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
+
+    void Signal(int signal) { ASSERT_EQ(::kill(pid_, signal), 0); }
 
     // Reads to the end of the output and waits for the exit status.
     int WaitForExit() {
@@ -92,11 +133,18 @@ class RovikOnTerminal {
         return ::tcgetattr(terminal_, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
     }
 
+    // The terminal's modes before rovik started, and now.
+    std::string ModesBefore() const { return Modes(before_); }
+    std::string ModesNow() const {
+        termios modes{};
+        return ::tcgetattr(terminal_, &modes) == 0 ? Modes(modes) : "(unreadable)";
+    }
+
   private:
     // With ROVIKIF_HANG_BACKTRACE set, a program that does not end shows where it waits:
     // its threads' stacks, its signal state and its terminal's modes.
     void PrintWhereItWaits() const {
-        if (std::getenv("ROVIKIF_HANG_BACKTRACE") == nullptr)
+        if (std::getenv("ROVIKIF_HANG_BACKTRACE") == nullptr || exited_)
             return;
         const std::string pid = std::to_string(pid_);
         const std::string command = "grep -E 'Sig|ShdPnd' /proc/" + pid +
@@ -130,15 +178,20 @@ class RovikOnTerminal {
     int terminal_ = -1;
     pid_t pid_ = -1;
     bool exited_ = false;
+    termios before_{};
     std::string output_;
     std::string::size_type seen_ = 0;
 };
 
 constexpr char kReleased[] = "> ReleaseSystem (system 1, at the end)\n  result 1\n";
+// A run the simulator takes hours for: only an interrupt ends it.
+constexpr char kLongRun[] = "run cycles=100000000000\n";
+// What a Ctrl-C at the prompt leaves: the line dropped, a fresh prompt.
+constexpr char kFreshPrompt[] = "^C\nrovik> ";
 
-void ExpectInterruptedAndReleased(RovikOnTerminal& rovik) {
+void ExpectQuitAndReleased(RovikOnTerminal& rovik) {
+    rovik.Type("quit\n");
     EXPECT_EQ(rovik.WaitForExit(), 0) << rovik.Output();
-    EXPECT_NE(rovik.Output().find("rovik: interrupted"), std::string::npos) << rovik.Output();
     EXPECT_NE(rovik.Output().find(kReleased), std::string::npos) << rovik.Output();
 }
 
@@ -155,9 +208,7 @@ TEST(PromptOnTerminal, TypedSessionEndsWithQuitAndReleasesTheSystem) {
     rovik.Type("Nonsense\n");
     ASSERT_TRUE(rovik.WaitFor("error: unknown operation \"Nonsense\"")) << rovik.Output();
     ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
-    rovik.Type("quit\n");
-    EXPECT_EQ(rovik.WaitForExit(), 0) << rovik.Output();
-    EXPECT_NE(rovik.Output().find(kReleased), std::string::npos) << rovik.Output();
+    ExpectQuitAndReleased(rovik);
 }
 
 // Ctrl-D the moment the prompt shows, in several sessions: by then the terminal has left
@@ -179,33 +230,166 @@ TEST(PromptOnTerminal, EndOfInputReleasesTheSystem) {
     }
 }
 
-// The Ctrl-C tests below do not run in the ThreadSanitizer preset (its test filter): there a
-// Ctrl-C pressed as the line editor starts is now and then never seen by rovik (no signal
-// pending, its handler never run), which then waits for input. The cause is still open.
-TEST(PromptOnTerminal, InterruptReleasesTheSystem) {
+// ---- the terminal's modes on every way out ------------------------------------------------
+
+// How a session ends, from the prompt on.
+struct WayOut {
+    const char* name;
+    std::vector<std::string> arguments;
+    void (*end)(RovikOnTerminal& rovik); // null: rovik ends by itself
+    int status;
+    bool releases;
+};
+
+struct StartingModes {
+    const char* name;
+    void (*adjust)(termios& modes);
+};
+
+const WayOut kWaysOut[] = {
+    {"Quit", {}, [](RovikOnTerminal& rovik) { rovik.Type("quit\n"); }, 0, true},
+    {"EndOfInput", {}, [](RovikOnTerminal& rovik) { rovik.Type("\x04"); }, 0, true},
+    {"InterruptThenEndOfInput",
+     {},
+     [](RovikOnTerminal& rovik) {
+         rovik.Type("\x03");
+         ASSERT_TRUE(rovik.WaitFor(kFreshPrompt)) << rovik.Output();
+         rovik.Type("\x04");
+     },
+     0,
+     true},
+    {"InterruptedRunThenQuit",
+     {},
+     [](RovikOnTerminal& rovik) {
+         rovik.Type(kLongRun);
+         ASSERT_TRUE(rovik.WaitFor(kLongRun)) << rovik.Output();
+         rovik.Type("\x03");
+         ASSERT_TRUE(rovik.WaitFor("interrupted after ")) << rovik.Output();
+         ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+         rovik.Type("quit\n");
+     },
+     0,
+     true},
+    {"Terminate", {}, [](RovikOnTerminal& rovik) { rovik.Signal(SIGTERM); }, 143, true},
+    {"HangUp", {}, [](RovikOnTerminal& rovik) { rovik.Signal(SIGHUP); }, 129, true},
+    {"TerminateDuringARun",
+     {},
+     [](RovikOnTerminal& rovik) {
+         rovik.Type(kLongRun);
+         ASSERT_TRUE(rovik.WaitFor(kLongRun)) << rovik.Output();
+         rovik.Signal(SIGTERM);
+     },
+     143,
+     true},
+    {"SystemNotCreated", {"--module", "/nonexistent/module.dll"}, nullptr, 1, false},
+};
+
+const StartingModes kStartingModes[] = {
+    {"Default", nullptr},
+    // Modes a user may have set: they come back as they were, not as a default.
+    {"UserSettings",
+     [](termios& modes) {
+         modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+         modes.c_iflag |= IUTF8;
+         modes.c_cc[VERASE] = 0x08;
+         modes.c_cc[VWERASE] = 0x17;
+     }},
+};
+
+class TerminalModesOnExit : public ::testing::TestWithParam<std::tuple<WayOut, StartingModes>> {};
+
+TEST_P(TerminalModesOnExit, AreTheModesBefore) {
+    const WayOut& way = std::get<0>(GetParam());
+    const StartingModes& start = std::get<1>(GetParam());
+    RovikOnTerminal rovik(way.arguments, start.adjust);
+    ASSERT_TRUE(rovik.Started());
+    if (way.end != nullptr) {
+        ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+        way.end(rovik);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(rovik.WaitForExit(), way.status) << rovik.Output();
+    EXPECT_EQ(rovik.ModesNow(), rovik.ModesBefore()) << rovik.Output();
+    if (way.releases) {
+        EXPECT_NE(rovik.Output().find(kReleased), std::string::npos) << rovik.Output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PromptOnTerminal, TerminalModesOnExit,
+    ::testing::Combine(::testing::ValuesIn(kWaysOut), ::testing::ValuesIn(kStartingModes)),
+    [](const ::testing::TestParamInfo<std::tuple<WayOut, StartingModes>>& test) {
+        return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+    });
+
+// Without echo the editor does not edit and the terminal keeps its line mode; its modes
+// come back all the same.
+TEST(PromptOnTerminal, ModesWithoutEchoComeBack) {
+    RovikOnTerminal rovik({},
+                          [](termios& modes) { modes.c_lflag &= ~static_cast<tcflag_t>(ECHO); });
+    ASSERT_TRUE(rovik.Started());
+    ASSERT_TRUE(rovik.WaitFor("rovik: type \"help\"")) << rovik.Output();
+    EXPECT_TRUE(rovik.InLineMode());
+    ExpectQuitAndReleased(rovik);
+    EXPECT_EQ(rovik.ModesNow(), rovik.ModesBefore()) << rovik.Output();
+}
+
+// ---- Ctrl-C ---------------------------------------------------------------------------------
+
+TEST(PromptOnTerminal, InterruptOnAnEmptyLineGivesAFreshPrompt) {
     RovikOnTerminal rovik;
     ASSERT_TRUE(rovik.Started());
     ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
     rovik.Type("\x03"); // Ctrl-C
-    ExpectInterruptedAndReleased(rovik);
+    ASSERT_TRUE(rovik.WaitFor(kFreshPrompt)) << rovik.Output();
+    ExpectQuitAndReleased(rovik);
+    EXPECT_EQ(rovik.Output().find("rovik: interrupted"), std::string::npos) << rovik.Output();
 }
 
-TEST(PromptOnTerminal, InterruptWhileALineIsTypedReleasesTheSystem) {
+TEST(PromptOnTerminal, InterruptWhileALineIsTypedDropsTheLine) {
     RovikOnTerminal rovik;
     ASSERT_TRUE(rovik.Started());
     ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
-    rovik.Type("ReserveEmu");
-    ASSERT_TRUE(rovik.WaitFor("ReserveEmu")) << rovik.Output();
+    rovik.Type("ReserveEmuPin pin=0");
+    ASSERT_TRUE(rovik.WaitFor("ReserveEmuPin pin=0")) << rovik.Output();
     rovik.Type("\x03");
-    ExpectInterruptedAndReleased(rovik);
-    EXPECT_EQ(rovik.Output().find("unknown operation"), std::string::npos) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor(kFreshPrompt)) << rovik.Output();
+    // The dropped line reserved nothing, and what is typed next is a line of its own.
+    rovik.Type("GetCurrentState selector=pins\n");
+    ASSERT_TRUE(rovik.WaitFor("result 0, 0x0\n")) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    ExpectQuitAndReleased(rovik);
+}
+
+// A run of hours stops on Ctrl-C, says where the target is, and the session goes on with
+// the target as the run left it: running, its timers where they got to.
+TEST(PromptOnTerminal, InterruptStopsALongRunAndThePromptGoesOn) {
+    RovikOnTerminal rovik;
+    ASSERT_TRUE(rovik.Started());
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type(kLongRun);
+    ASSERT_TRUE(rovik.WaitFor(kLongRun)) << rovik.Output();
+    rovik.Type("\x03");
+    ASSERT_TRUE(rovik.WaitFor("  result 2, running, interrupted after ")) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor(" cycles\nrovik> ")) << rovik.Output();
+    rovik.Type("GetCurrentState selector=run-state\n");
+    ASSERT_TRUE(rovik.WaitFor("  result 2, running\n")) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type("halt\n");
+    ASSERT_TRUE(rovik.WaitFor("  result 1, halted\n")) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    ExpectQuitAndReleased(rovik);
+    EXPECT_EQ(rovik.Output().find("rovik: interrupted"), std::string::npos) << rovik.Output();
 }
 
 // Ctrl-C pressed at a spread of moments from the first line of output on: while the
-// system is created, while the line editor starts, as the prompt is written and while the
-// read waits. Whatever the moment, the prompt ends. The terminal discards the output not
-// yet read at each Ctrl-C (the line editor's modes keep that on), so the output is checked
-// only after a single press; several presses check the ending alone.
+// system is created, as the line editor starts, as the prompt is written and while the
+// read waits. Whatever the moment, the prompt takes it and goes on. The terminal discards
+// the output not yet read at each Ctrl-C (the line editor's modes keep that on), but not
+// what rovik writes after it has seen the Ctrl-C: the fresh prompt. After several quick
+// presses rovik may still be seeing one when a key typed next arrives, so those sessions
+// end by a request to end, which no interrupt undoes.
 struct InterruptMoments {
     const char* name;
     int presses;
@@ -213,7 +397,7 @@ struct InterruptMoments {
 
 class InterruptAtAnyMoment : public ::testing::TestWithParam<InterruptMoments> {};
 
-TEST_P(InterruptAtAnyMoment, EndsThePrompt) {
+TEST_P(InterruptAtAnyMoment, GivesAFreshPrompt) {
     constexpr int kLastDelayMicroseconds = 8000; // past the prompt, under the sanitizers too
     constexpr int kStepMicroseconds = 250;
     const int presses = GetParam().presses;
@@ -226,10 +410,13 @@ TEST_P(InterruptAtAnyMoment, EndsThePrompt) {
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
         for (int press = 0; press < presses; ++press)
             rovik.Type("\x03");
-        if (presses == 1)
-            ExpectInterruptedAndReleased(rovik);
-        else
-            EXPECT_EQ(rovik.WaitForExit(), 0) << rovik.Output();
+        ASSERT_TRUE(rovik.WaitFor(kFreshPrompt)) << rovik.Output();
+        if (presses == 1) {
+            ExpectQuitAndReleased(rovik);
+        } else {
+            rovik.Signal(SIGTERM);
+            EXPECT_EQ(rovik.WaitForExit(), 143) << rovik.Output();
+        }
         if (::testing::Test::HasFailure())
             return;
     }
@@ -241,5 +428,27 @@ INSTANTIATE_TEST_SUITE_P(PromptOnTerminal, InterruptAtAnyMoment,
                          [](const ::testing::TestParamInfo<InterruptMoments>& moments) {
                              return std::string(moments.param.name);
                          });
+
+// Ctrl-C at a spread of moments after a long run's line is entered: before the run starts
+// and while it runs. Whatever the moment, the run stops and the prompt comes back.
+TEST(PromptOnTerminal, InterruptAtAnyMomentOfARunStopsIt) {
+    constexpr int kLastDelayMicroseconds = 8000;
+    constexpr int kStepMicroseconds = 500;
+    for (int delay = 0; delay <= kLastDelayMicroseconds; delay += kStepMicroseconds) {
+        SCOPED_TRACE("Ctrl-C " + std::to_string(delay) + " us after the line");
+        RovikOnTerminal rovik;
+        ASSERT_TRUE(rovik.Started());
+        ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+        rovik.Type(kLongRun);
+        ASSERT_TRUE(rovik.WaitFor(kLongRun)) << rovik.Output();
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        rovik.Type("\x03");
+        ASSERT_TRUE(rovik.WaitFor("interrupted after ")) << rovik.Output();
+        ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+        ExpectQuitAndReleased(rovik);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
 
 } // namespace

@@ -6,9 +6,10 @@
 namespace rovik {
 
 // Exit statuses.
-constexpr int kExitDone = 0;   // the script ran to its end; the module checked out
-constexpr int kExitFailed = 1; // a script error; no system created; a module failing a check
-constexpr int kExitUsage = 2;  // the command line is wrong
+constexpr int kExitDone = 0;          // the script ran to its end; the module checked out
+constexpr int kExitFailed = 1;        // a script error; no system created; a module failing a check
+constexpr int kExitUsage = 2;         // the command line is wrong
+constexpr int kExitInterrupted = 130; // Ctrl-C ended a script (128 + the number of SIGINT)
 
 struct Options {
     std::string module;
@@ -43,5 +44,9 @@ class Session;
 // The opening of every session: the module named, the system created, the log file
 // reported. False (with a message) when the system cannot be created.
 bool OpenSession(const Options& options, Session& session);
+// The ending of every session: says so when an interrupt or a request to end stopped it
+// (the exit status becomes 130, or 128 + the signal's number), and releases every system.
+// Answers the exit status.
+int EndSession(Session& session, int status);
 
 } // namespace rovik

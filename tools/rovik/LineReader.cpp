@@ -1,5 +1,7 @@
 #include "LineReader.h"
 
+#include "ScriptLimits.h"
+
 #include "platform/console.h"
 
 #include <cstdio>
@@ -16,48 +18,73 @@ namespace platform = VEKO_KALM::platform;
 namespace {
 
 #ifdef ROVIK_HAVE_LIBEDIT
+bool editorInterrupted = false; // the last character read for the editor was an interrupt
+
 // libedit's own read of a character blocks in read(2), which an interrupt that comes just
 // before it does not end; this one does. -1 ends the line being edited.
 int ReadEditorCharacter(std::FILE*) {
     char byte = 0;
     std::size_t count = 0;
-    if (platform::ReadStandardInput(&byte, 1, count) != platform::InputRead::kRead)
+    switch (platform::ReadStandardInput(&byte, 1, count)) {
+    case platform::InputRead::kRead:
+        return static_cast<unsigned char>(byte);
+    case platform::InputRead::kInterrupted:
+        editorInterrupted = true;
         return -1;
-    return static_cast<unsigned char>(byte);
+    case platform::InputRead::kEnd:
+        break;
+    }
+    return -1;
 }
 #endif
 
 } // namespace
 
 LineReader::LineReader(bool terminal) : terminal_(terminal) {
+    platform::SaveTerminalModes();
 #ifdef ROVIK_HAVE_LIBEDIT
     if (terminal_) {
         rl_getc_function = ReadEditorCharacter;
-        rl_initialize(); // takes the function into the editor
+        // The tool's own handlers answer the signals; libedit's would send each signal on
+        // to the whole process group.
+        rl_catch_signals = 0;
+        rl_initialize(); // takes both into the editor, which edits if the terminal echoes now
+        editing_ = true;
+        // Out of line mode for the whole session, not only while a line is edited (libedit
+        // keeps the mode it finds): a key typed at any moment, Ctrl-D among them, reaches
+        // the editor as it is, rather than the terminal's own line editing and end-of-file
+        // mark. The destructor gives the terminal back its saved modes.
+        platform::TakeTerminalOutOfLineMode();
     }
 #endif
 }
 
+LineReader::~LineReader() {
+    platform::RestoreTerminalModes();
+}
+
 LineReader::Result LineReader::Read(const char* prompt, std::string& line) {
-    if (platform::Interrupted())
+    if (platform::StopRequested())
         return Result::kInterrupted;
 #ifdef ROVIK_HAVE_LIBEDIT
-    if (terminal_) {
-        // libedit writes the prompt before it sets the terminal's mode: a key typed in
-        // between would meet the line mode, where Ctrl-D, say, is the terminal's own
-        // end-of-file mark and never reaches the editor.
+    if (editing_) {
         platform::TakeTerminalOutOfLineMode();
+        // A line finished (Enter, Ctrl-D) before an interrupt came is a line: the interrupt
+        // is for what the line starts.
+        editorInterrupted = false;
         char* read = readline(prompt);
-        if (platform::Interrupted()) {
+        if (editorInterrupted) {
             std::free(read);
             return Result::kInterrupted;
         }
         if (read == nullptr)
             return Result::kEnd;
         line = read;
-        if (!line.empty())
-            add_history(read);
         std::free(read);
+        if (line.size() > kMaxLineLength)
+            return Result::kTooLong;
+        if (!line.empty())
+            add_history(line.c_str());
         return Result::kLine;
     }
 #endif
@@ -68,27 +95,43 @@ LineReader::Result LineReader::Read(const char* prompt, std::string& line) {
     return ReadPlain(line);
 }
 
+// Each byte is searched for the line end once, however long the line grows.
 LineReader::Result LineReader::ReadPlain(std::string& line) {
     char buffer[4096];
     for (;;) {
-        const std::string::size_type end = pending_.find('\n');
+        const std::size_t end = pending_.find('\n', scanned_);
         if (end != std::string::npos) {
-            line.assign(pending_, 0, end);
-            pending_.erase(0, end + 1);
+            if (end - start_ > kMaxLineLength)
+                return Result::kTooLong;
+            line.assign(pending_, start_, end - start_);
+            start_ = scanned_ = end + 1;
             return Result::kLine;
         }
+        scanned_ = pending_.size();
+        if (scanned_ - start_ > kMaxLineLength)
+            return Result::kTooLong;
+        // What the lines returned took is dropped before more is read.
+        pending_.erase(0, start_);
+        scanned_ -= start_;
+        start_ = 0;
         std::size_t count = 0;
         switch (platform::ReadStandardInput(buffer, sizeof(buffer), count)) {
         case platform::InputRead::kRead:
             pending_.append(buffer, count);
             break;
         case platform::InputRead::kInterrupted:
+            // On a terminal the line being typed goes (the terminal drops it too).
+            if (terminal_) {
+                pending_.clear();
+                scanned_ = 0;
+            }
             return Result::kInterrupted;
         case platform::InputRead::kEnd:
             if (pending_.empty())
                 return Result::kEnd;
             line.swap(pending_);
             pending_.clear();
+            scanned_ = 0;
             return Result::kLine;
         }
     }

@@ -1,6 +1,7 @@
 // Lines from standard input: with line editing and history through libedit on a terminal
 // where it is available, plain lines otherwise. Every read returns on the user's interrupt
-// (the platform's CatchInterrupt), whenever it comes.
+// or a request to end (the platform's CatchInterrupt), whenever it comes. The terminal's
+// modes are saved when the reader is made and restored when it goes.
 #pragma once
 
 #include <string>
@@ -9,17 +10,25 @@ namespace rovik {
 
 class LineReader {
   public:
-    enum class Result { kLine, kEnd, kInterrupted };
+    enum class Result { kLine, kEnd, kInterrupted, kTooLong };
 
     explicit LineReader(bool terminal);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
     // The next line without its line end; a last line without one counts as a line.
+    // kTooLong for a line longer than kMaxLineLength (ScriptLimits.h), as soon as it is.
     Result Read(const char* prompt, std::string& line);
 
   private:
     Result ReadPlain(std::string& line);
 
     bool terminal_;
-    std::string pending_; // read but not yet returned
+    bool editing_ = false;    // libedit reads the lines
+    std::string pending_;     // read but not yet returned, from start_ on
+    std::size_t start_ = 0;   // where the next line starts in pending_
+    std::size_t scanned_ = 0; // pending_ holds no line end between start_ and here
 };
 
 } // namespace rovik

@@ -8,6 +8,9 @@
 #include "rovikif/rovikif.h"
 #include "rovikif/sim.h"
 
+#include "platform/console.h"
+
+#include <algorithm>
 #include <string>
 
 namespace rovik {
@@ -291,13 +294,32 @@ void UseSystem(Session& s, const Arguments& a) {
 
 // ---- the simulator's controls -------------------------------------------------------------
 
+// The cycles of one call to the simulator's run. The simulator holds its lock for a whole
+// call, so the run goes in slices of at most this many cycles, and an interrupt or a
+// request to end is looked for between them: a few milliseconds natively, a fraction of a
+// second under valgrind. A slice that continues a running target keeps its state, timers
+// included, so the slices give the answers of one long run.
+constexpr unsigned long long kRunSlice = 1ull << 18;
+
 void Run(Session& s, const Arguments& a) {
     auto run = reinterpret_cast<RovikSim_Run_fn>(s.Control("RovikSim_Run"));
     if (run == nullptr)
         return;
+    const auto cycles = static_cast<unsigned long long>(a.Get("cycles"));
+    unsigned long long done = 0;
     char* text = nullptr;
-    const int result = run(s.Current(), static_cast<unsigned long long>(a.Get("cycles")), &text);
-    s.Result(result, text, RunState(result));
+    int result = 0;
+    do {
+        const unsigned long long slice = std::min(cycles - done, kRunSlice);
+        text = nullptr;
+        result = run(s.Current(), slice, &text);
+        done += slice;
+    } while (result == ROVIKSIM_STATE_RUNNING && text == nullptr && done < cycles &&
+             !VEKO_KALM::platform::StopRequested());
+    if (result == ROVIKSIM_STATE_RUNNING && text == nullptr && done < cycles)
+        s.Result(result, text, "running, interrupted after " + std::to_string(done) + " cycles");
+    else
+        s.Result(result, text, RunState(result));
 }
 
 void Halt(Session& s, const Arguments&) {

@@ -1,6 +1,8 @@
 #include "Commands.h"
 #include "LineReader.h"
+#include "Output.h"
 #include "Script.h"
+#include "ScriptLimits.h"
 #include "Session.h"
 
 #include "platform/console.h"
@@ -14,22 +16,42 @@ namespace platform = VEKO_KALM::platform;
 int RunPrompt(const Options& options) {
     const bool terminal = platform::StandardInputIsTerminal();
     platform::CatchInterrupt();
+    // Made before the session: the terminal's modes are saved now and given back on every
+    // way out, when the reader goes.
+    LineReader reader(terminal);
     ApplyTraceLevel(options);
     Session session(options.module, options.system, stdout);
     if (!OpenSession(options, session))
         return kExitFailed;
     if (terminal)
         std::printf("rovik: type \"help\" for the operations, \"quit\" to end\n");
-    std::fflush(stdout);
 
-    LineReader reader(terminal);
+    int status = kExitDone;
     std::string text;
-    for (int number = 1; !session.quitRequested && !platform::Interrupted(); ++number) {
-        if (reader.Read("rovik> ", text) != LineReader::Result::kLine)
+    for (int number = 1; !session.quitRequested && FlushOutput();) {
+        const LineReader::Result read = reader.Read("rovik> ", text);
+        if (read == LineReader::Result::kInterrupted) {
+            // At a terminal Ctrl-C drops the line being typed and gives a fresh prompt;
+            // where no one types (a pipe, a file) it ends the session, as in a script.
+            if (!terminal || platform::EndRequested() != 0)
+                break;
+            platform::ClearInterrupt();
+            std::printf("^C\n");
+            continue;
+        }
+        if (read == LineReader::Result::kEnd) {
+            if (terminal)
+                std::printf("\n"); // after the editor's ^D, the ending on a line of its own
             break;
+        }
+        if (read == LineReader::Result::kTooLong) {
+            std::fprintf(stderr, "<stdin>:%d: %s\n", number, kLineTooLong);
+            status = kExitFailed;
+            break;
+        }
         ScriptLine line;
         std::string error;
-        const bool parsed = ParseLine(text, number, line, error);
+        const bool parsed = ParseLine(text, number++, line, error);
         if (!terminal && !line.text.empty())
             session.Echo(line);
         if (!parsed) {
@@ -38,11 +60,14 @@ int RunPrompt(const Options& options) {
         }
         if (line.operation != nullptr)
             line.operation->run(session, line.arguments);
+        // At a terminal a Ctrl-C during the operation was for it (a run stops on it and
+        // says where); the prompt goes on.
+        if (terminal)
+            platform::ClearInterrupt();
     }
-    if (platform::Interrupted())
-        std::printf("\nrovik: interrupted\n");
-    session.ReleaseAll();
-    return kExitDone;
+    if (terminal)
+        platform::ClearInterrupt();
+    return EndSession(session, status);
 }
 
 } // namespace rovik

@@ -1,7 +1,10 @@
 // rovik run: reads a session script, checks every line, then runs it on a new session.
 #include "Commands.h"
+#include "Output.h"
 #include "Script.h"
 #include "Session.h"
+
+#include "platform/console.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +16,8 @@
 #include <vector>
 
 namespace rovik {
+
+namespace platform = VEKO_KALM::platform;
 
 namespace {
 
@@ -78,18 +83,24 @@ int RunScript(const Options& options, const std::string& script) {
             lines.push_back(std::move(line));
     }
 
+    // From here on Ctrl-C or a request to end stops the script (a run where it has got to)
+    // and every system is released; before, nothing is loaded and the default ending is
+    // right.
+    platform::CatchInterrupt();
     ApplyTraceLevel(options);
     Session session(options.module, options.system, stdout);
     if (!OpenSession(options, session))
         return kExitFailed;
     for (const ScriptLine& line : lines) {
+        // Output that cannot be written ends the script: nobody reads the rest.
+        if (platform::StopRequested() || !FlushOutput())
+            break;
         session.Echo(line);
         line.operation->run(session, line.arguments);
         if (session.quitRequested)
             break;
     }
-    session.ReleaseAll();
-    return kExitDone;
+    return EndSession(session, kExitDone);
 }
 
 } // namespace rovik

@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include "Commands.h"
+#include "Output.h"
 
 #include "Script.h"
 
@@ -75,7 +76,7 @@ void Session::ReleaseAll() {
     }
     created_.clear();
     controls_.Unload();
-    std::fflush(out_);
+    FlushOutput(out_);
 }
 
 void* Session::Control(const char* name) {
@@ -89,7 +90,7 @@ void* Session::Control(const char* name) {
 
 void Session::Echo(const ScriptLine& line) {
     std::fprintf(out_, "> %s\n", line.text.c_str());
-    std::fflush(out_);
+    FlushOutput(out_);
 }
 
 void Session::Result(long long result, const char* errorText, const std::string& extra) {
@@ -99,12 +100,12 @@ void Session::Result(long long result, const char* errorText, const std::string&
     if (errorText != nullptr)
         line += ", error " + Quoted(errorText);
     std::fprintf(out_, "%s\n", line.c_str());
-    std::fflush(out_);
+    FlushOutput(out_);
 }
 
 void Session::Note(const std::string& text) {
     std::fprintf(out_, "  %s\n", text.c_str());
-    std::fflush(out_);
+    FlushOutput(out_);
 }
 
 bool OpenSession(const Options& options, Session& session) {

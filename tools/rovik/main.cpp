@@ -1,10 +1,12 @@
 // rovik: a debugger host on RovikIF for the simulator entity module, and a checker for
 // entity modules.
 #include "Commands.h"
+#include "Output.h"
 #include "RovikVersion.h"
 #include "Script.h"
 #include "Timeline.h"
 
+#include "platform/console.h"
 #include "platform/program_file.h"
 
 #include <CLI/CLI.hpp>
@@ -26,12 +28,16 @@ std::string DefaultModule() {
 
 constexpr const char* kExitCodes = R"(Exit status:
   run:    0 the script ran to its end (operations that answered a failure included);
-          1 a script error, or the system cannot be created; 2 a usage error.
+          1 a script error, or the system cannot be created; 2 a usage error;
+          130 Ctrl-C stopped it (every system released).
   check:  0 the module exports CreateSystem and its trial creation and release succeed;
           1 otherwise (the step that failed is named); 2 a usage error.
-  prompt: 0 after quit, end of input or Ctrl-C; 1 the system cannot be created.
+  prompt: 0 after quit or end of input (at a terminal Ctrl-C drops the line, or stops a
+          run); 1 the system cannot be created, or a line too long; 130 Ctrl-C where
+          standard input is not a terminal.
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
           call records, or an output cannot be written; 2 a usage error.
+  all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
 Without a command, rovik reads operations from standard input as a prompt.
 See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
 
@@ -70,9 +76,8 @@ void AddSessionOptions(CLI::App& app, rovik::Options& options) {
                  "set ROVIKIF_TRACE_CALLS=1 for the run: a record of every call in the log file");
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// Parses the command line and runs its command; answers the exit status.
+int RunCommand(int argc, char** argv) {
     rovik::Options options;
     options.module = DefaultModule();
 
@@ -128,4 +133,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rovik: %s\n", error.what());
         return rovik::kExitFailed;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    VEKO_KALM::platform::PrepareStandardStreams();
+    return rovik::FinishOutput(RunCommand(argc, argv));
 }

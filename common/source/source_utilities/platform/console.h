@@ -1,5 +1,6 @@
-// The console of the host tools: the terminal of standard input, its reads, and the user's
-// interrupt. Part of rovikif_platform_tools, never used by the library itself.
+// The console of the host tools: the standard streams, the terminal of standard input, its
+// reads, the user's interrupt and the system's requests to end. Part of
+// rovikif_platform_tools, never used by the library itself.
 #pragma once
 
 #include <cstddef>
@@ -7,29 +8,50 @@
 namespace VEKO_KALM {
 namespace platform {
 
+// Makes the standard streams fit for a tool, first thing in main: a standard descriptor
+// that is closed gets a stand-in that reads as empty and cannot be written, so that no
+// file, pipe or module the tool opens later takes its number; a write to a pipe whose
+// reader is gone fails (EPIPE) instead of ending the program. Nothing on Windows, where
+// both already hold.
+void PrepareStandardStreams();
+
 // Whether standard input is a terminal (console).
 bool StandardInputIsTerminal();
 
+// Remembers the modes of the terminal (console) of standard input, for
+// RestoreTerminalModes; nothing when standard input is not one.
+void SaveTerminalModes();
+// Gives the terminal the modes SaveTerminalModes found, exactly; nothing when none were
+// saved.
+void RestoreTerminalModes();
+
 // Takes the terminal of standard input out of its line mode (its own line editing,
 // end-of-file key and echo), so that keys typed from now on reach the program as they are,
-// as a line editor needs; the editor then sets its own mode and restores the line mode it
-// found when it started. Nothing unless standard input and output are a terminal in line
+// as a line editor needs. Nothing unless standard input and output are a terminal in line
 // mode with echo (where the editor edits), and nothing on Windows.
 void TakeTerminalOutOfLineMode();
 
-// From now on the user's interrupt (Ctrl-C) no longer ends the program: it is recorded, and
-// ReadStandardInput returns on it.
+// From now on the user's interrupt (Ctrl-C) and the system's requests to end the program
+// (SIGTERM, SIGHUP) no longer end it: they are recorded, and ReadStandardInput returns on
+// them. A signal the program was started with ignored stays ignored.
 void CatchInterrupt();
 
-// Whether an interrupt came since CatchInterrupt.
+// Whether an interrupt came since CatchInterrupt or the last ClearInterrupt.
 bool Interrupted();
+// Forgets the interrupts so far (not the requests to end).
+void ClearInterrupt();
+// The exit status a request to end asks for (128 + the signal's number) once one came, 0
+// before. Never cleared.
+int EndRequested();
+// Whether the work under way should stop: an interrupt or a request to end came.
+bool StopRequested();
 
 enum class InputRead { kRead, kEnd, kInterrupted };
 
 // Reads from standard input what is at hand, at least one byte and at most `capacity`,
-// waiting for it; `count` is the number read. kInterrupted once an interrupt came since
-// CatchInterrupt, whatever the moment: before the call, or while it waits. kEnd at end of
-// input or when it cannot be read.
+// waiting for it; `count` is the number read. kInterrupted while StopRequested(), whatever
+// the moment it came: before the call, or while it waits. kEnd at end of input or when it
+// cannot be read.
 InputRead ReadStandardInput(char* buffer, std::size_t capacity, std::size_t& count);
 
 } // namespace platform

@@ -1,6 +1,7 @@
-// The terminal test, the reads of standard input and the interrupt of the host tools.
+// The standard streams, the terminal test and modes, the reads of standard input, the
+// interrupt and the requests to end of the host tools.
 //
-// The interrupt reaches a waiting read through a pipe the signal handler writes to (a
+// The signals reach a waiting read through a pipe the signal handler writes to (a
 // self-pipe): the read waits for standard input and for the pipe together, so a signal
 // that comes just before the wait starts still ends it. A flag alone, tested before a
 // blocking read, would miss that moment and leave the read blocked.
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -20,22 +22,61 @@ namespace platform {
 namespace {
 
 volatile sig_atomic_t interrupted = 0;
-int interruptPipe[2] = {-1, -1};
+volatile sig_atomic_t endStatus = 0; // 128 + the first signal that asked to end
+int signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
+termios savedModes{};
+bool modesSaved = false;
+
+void OnSignal(int signal) {
     const int savedErrno = errno;
-    interrupted = 1;
+    if (signal == SIGINT)
+        interrupted = 1;
+    else if (endStatus == 0)
+        endStatus = 128 + signal;
     const char byte = 1;
     // Non-blocking: once the pipe holds a byte, more bytes add nothing.
-    if (::write(interruptPipe[1], &byte, 1) < 0) {
+    if (::write(signalPipe[1], &byte, 1) < 0) {
     }
     errno = savedErrno;
 }
 
+void DrainSignalPipe() {
+    char bytes[64];
+    while (::read(signalPipe[0], bytes, sizeof(bytes)) > 0) {
+    }
+}
+
 } // namespace
+
+void PrepareStandardStreams() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Read-only: reading gives end of input, writing fails as on the closed descriptor.
+        const int standIn = ::open("/dev/null", O_RDONLY);
+        if (standIn >= 0 && standIn != descriptor) {
+            ::dup2(standIn, descriptor);
+            ::close(standIn);
+        }
+    }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
 
 bool StandardInputIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;
+}
+
+void SaveTerminalModes() {
+    modesSaved = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
+}
+
+void RestoreTerminalModes() {
+    if (modesSaved)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
 }
 
 void TakeTerminalOutOfLineMode() {
@@ -52,34 +93,63 @@ void TakeTerminalOutOfLineMode() {
 }
 
 void CatchInterrupt() {
-    if (interruptPipe[0] < 0 && ::pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        interruptPipe[0] = interruptPipe[1] = -1;
+    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        signalPipe[0] = signalPipe[1] = -1;
+    // ThreadSanitizer's runtime makes a thread's signal state on its first use, and a
+    // signal that comes while the thread itself is making it is recorded in a second one
+    // that is then dropped: the handler never runs. libedit's first setjmp made it, as
+    // the line editor started. A kill with signal 0 (which sends nothing) makes it here,
+    // before any signal is caught; elsewhere the call does nothing.
+    ::kill(::getpid(), 0);
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     // The pipe ends the wait for input; other calls, the writes of output among them, go on.
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction former = {};
+        if (::sigaction(signal, nullptr, &former) == 0 && former.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 bool Interrupted() {
     return interrupted != 0;
 }
 
+void ClearInterrupt() {
+    // The flag first: a signal between the two leaves the flag set, and the reads test it.
+    interrupted = 0;
+    if (signalPipe[0] >= 0)
+        DrainSignalPipe();
+}
+
+int EndRequested() {
+    return endStatus;
+}
+
+bool StopRequested() {
+    return interrupted != 0 || endStatus != 0;
+}
+
 InputRead ReadStandardInput(char* buffer, std::size_t capacity, std::size_t& count) {
     count = 0;
     for (;;) {
-        if (interrupted)
+        if (StopRequested())
             return InputRead::kInterrupted;
-        // The pipe is never drained: after one interrupt every read returns at once.
-        pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {interruptPipe[0], POLLIN, 0}};
+        pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
         if (::poll(ready, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return InputRead::kEnd;
         }
-        if (ready[1].revents != 0)
-            return InputRead::kInterrupted;
+        if (ready[1].revents != 0) {
+            if (StopRequested())
+                return InputRead::kInterrupted;
+            DrainSignalPipe(); // a byte of an interrupt cleared since
+            continue;
+        }
         if (ready[0].revents == 0)
             continue;
         const ssize_t got = ::read(STDIN_FILENO, buffer, capacity);

@@ -1,10 +1,16 @@
-// The console test, the reads of standard input and the interrupt of the host tools.
+// The standard streams, the console test and modes, the reads of standard input and the
+// interrupt of the host tools. Windows sends no request to end that a tool could answer
+// (a closed console ends the process when its handler returns), so none is recorded.
 //
 // Ctrl-C runs the console-control handler on a thread of its own. It records the interrupt,
-// then cancels the read of standard input that the reading thread has under way: the
-// reader marks its read under a lock and checks the record there, and the handler retries
-// while the reader is marked but has not yet entered the system call, so neither an
-// interrupt just before the read nor one during it is missed.
+// then, unless standard input is the console, cancels the read of standard input that the
+// reading thread has under way: the reader marks its read under a lock and checks the
+// record there, and the handler retries while the reader is marked but has not yet entered
+// the system call, so neither an interrupt just before the read nor one during it is
+// missed. A read of the console ends by itself on Ctrl-C, with nothing read; cancelling it
+// as well would gain nothing, and under Wine it leaves the console's later reads waiting
+// for ever. (Wine's console does not end the read: there the interrupt is seen when the
+// line is entered.)
 #include "../console.h"
 
 #include <windows.h>
@@ -22,6 +28,13 @@ namespace {
 HANDLE interruptEvent = nullptr; // manual reset, set by the first interrupt
 SRWLOCK readLock = SRWLOCK_INIT;
 HANDLE readingThread = nullptr; // the thread in ReadStandardInput's read, under readLock
+
+DWORD savedMode = 0; // the console input mode SaveTerminalModes found
+bool modeSaved = false;
+
+bool StandardInputIsConsole() {
+    return ::_isatty(::_fileno(stdin)) != 0;
+}
 
 bool InterruptSet() {
     return interruptEvent != nullptr && ::WaitForSingleObject(interruptEvent, 0) == WAIT_OBJECT_0;
@@ -45,14 +58,27 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
     ::SetEvent(interruptEvent);
-    CancelTheRead();
+    if (!StandardInputIsConsole())
+        CancelTheRead();
     return TRUE;
 }
 
 } // namespace
 
+void PrepareStandardStreams() {}
+
 bool StandardInputIsTerminal() {
     return ::_isatty(::_fileno(stdin)) != 0;
+}
+
+void SaveTerminalModes() {
+    modeSaved = StandardInputIsTerminal() &&
+                ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &savedMode) != 0;
+}
+
+void RestoreTerminalModes() {
+    if (modeSaved)
+        ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), savedMode);
 }
 
 void TakeTerminalOutOfLineMode() {}
@@ -64,6 +90,19 @@ void CatchInterrupt() {
 }
 
 bool Interrupted() {
+    return InterruptSet();
+}
+
+void ClearInterrupt() {
+    if (interruptEvent != nullptr)
+        ::ResetEvent(interruptEvent);
+}
+
+int EndRequested() {
+    return 0;
+}
+
+bool StopRequested() {
     return InterruptSet();
 }
 
