@@ -28,8 +28,7 @@ void Write(std::string& file, std::uint64_t offset, unsigned size, std::uint64_t
 
 // ---- ELF64 ----------------------------------------------------------------------------------
 
-constexpr std::uint64_t kDtHash = 4, kDtStrtab = 5, kDtSymtab = 6, kDtStrsz = 10,
-                        kDtGnuHash = 0x6ffffef5;
+constexpr std::uint64_t kDtStrtab = 5, kDtSymtab = 6, kDtStrsz = 10, kDtGnuHash = 0x6ffffef5;
 
 struct ElfSegment {
     std::uint64_t offset, address, size;
