@@ -2,6 +2,7 @@
 #include "rovikif/rovikif.h"
 
 #include "allocation_counter.h"
+#include "damaged_exports.h"
 #include "damaged_module.h"
 #include "entity_module.h"
 #include "library_host.h"
@@ -444,6 +445,33 @@ INSTANTIATE_TEST_SUITE_P(Files, HarmfulModuleFile,
                          testing::Combine(testing::ValuesIn(kCreationEntries),
                                           testing::ValuesIn(kHarmfulCases)),
                          EntryAndCaseName<HarmfulCase>);
+
+// A module whose GNU hash table counts more buckets than its segment holds loads (the loader
+// reads the table only to resolve symbols), and the library's own look-up, bounded by the
+// module's segments, finds no CreateSystem in it instead of reading past the module. Linux:
+// on Windows the system's GetProcAddress reads the export directory.
+TEST(HarmfulModuleFile, DamagedHashTableAnswersAsAModuleWithoutCreateSystem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's GetProcAddress reads the export table";
+#else
+    EntityModule otherModule("entity_full");
+    otherModule.SetResult("ResetSystem", 17);
+    rovikif_test::CreatedSystem other(31, otherModule.Path());
+    ASSERT_TRUE(other.Succeeded());
+    rovikif_test::TempDirectory directory;
+    const std::string path = directory.Join("damaged_hash.dll");
+    ASSERT_TRUE(rovikif_test::WriteModuleWithDamagedExports(
+        NativeFile(rovikif_test::EntityPath("entity_full")),
+        rovikif_test::ExportDamage::kNameCountPastTheTable, NativeFile(path)));
+    char* text = nullptr;
+    EXPECT_EQ(CreateSystemFromPath(25, path.c_str(), nullptr, nullptr, &text), 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), kNoCreateSystem);
+    EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
+    EXPECT_EQ(ResetSystem(31, &text), 17);
+    EXPECT_EQ(other.Release(), 31);
+#endif
+}
 
 // What the loader never maps may be missing: the module loads and works.
 TEST(HarmfulModuleFile, CutInTheUnmappedTailStillLoads) {

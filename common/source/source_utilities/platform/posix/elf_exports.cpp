@@ -156,19 +156,9 @@ ExportsProblem ReadDynamic(ModuleBytes& file, const ProgramHeader& segment, Tabl
     return ExportsProblem(); // no DT_NULL: the segment's end ends it
 }
 
-// How many entries the dynamic symbol table has, from the SysV hash table's chain count or,
-// without one, from the GNU hash table: one past the last symbol its chains reach.
-ExportsProblem SymbolCount(const Image& image, const Tables& tables, std::uint64_t& count) {
+// How many entries the GNU hash table reaches: one past the last symbol of its chains.
+ExportsProblem GnuSymbolCount(const Image& image, const Tables& tables, std::uint64_t& count) {
     Place place;
-    if (tables.hasSysvHash) {
-        std::uint32_t chains = 0;
-        if (!image.Locate(tables.sysvHash, place) || !image.Entry(place, 1, chains))
-            return Damaged("the symbol hash table lies outside the file's loadable segments");
-        count = chains;
-        return ExportsProblem();
-    }
-    if (!tables.hasGnuHash)
-        return Damaged("the dynamic segment names no symbol hash table");
     std::uint32_t head[4];
     if (!image.Locate(tables.gnuHash, place) || !image.Entry(place, 0, head))
         return Damaged("the symbol hash table lies outside the file's loadable segments");
@@ -206,6 +196,27 @@ ExportsProblem SymbolCount(const Image& image, const Tables& tables, std::uint64
             return ExportsProblem();
         }
     }
+}
+
+// How many entries the dynamic symbol table has: the SysV hash table's chain count, or
+// without one what the GNU hash table reaches. A GNU table beside a SysV one is checked too:
+// RovikIF's look-ups read it first.
+ExportsProblem SymbolCount(const Image& image, const Tables& tables, std::uint64_t& count) {
+    if (!tables.hasSysvHash && !tables.hasGnuHash)
+        return Damaged("the dynamic segment names no symbol hash table");
+    if (tables.hasGnuHash) {
+        if (const ExportsProblem problem = GnuSymbolCount(image, tables, count);
+            problem.reason != nullptr)
+            return problem;
+    }
+    if (tables.hasSysvHash) {
+        Place place;
+        std::uint32_t chains = 0;
+        if (!image.Locate(tables.sysvHash, place) || !image.Entry(place, 1, chains))
+            return Damaged("the symbol hash table lies outside the file's loadable segments");
+        count = chains;
+    }
+    return ExportsProblem();
 }
 
 bool IsExport(const Symbol& symbol) {

@@ -39,13 +39,31 @@ std::uint32_t SysvHash(const char* name) {
 constexpr ElfW(Half) kHiddenVersion = 0x8000;
 constexpr ElfW(Half) kLocalVersion = 0;
 
+// Whether the table's text at the offset is the name, its terminating NUL inside the table.
 bool NameIs(const char* strings, ElfW(Xword) size, ElfW(Word) offset, const char* name) {
-    return offset < size && std::strcmp(strings + offset, name) == 0;
+    const std::size_t length = std::strlen(name);
+    return offset < size && size - offset > length &&
+           std::memcmp(strings + offset, name, length) == 0 && strings[offset + length] == '\0';
+}
+
+// The bytes from `at` to the end of the loaded segment that holds it; 0 outside every one.
+std::size_t RoomAt(ElfW(Addr) base, const ElfW(Phdr) * headers, ElfW(Half) count, const void* at) {
+    const auto address = reinterpret_cast<ElfW(Addr)>(at);
+    for (ElfW(Half) i = 0; i < count; ++i) {
+        const ElfW(Phdr)& header = headers[i];
+        if (header.p_type != PT_LOAD)
+            continue;
+        const ElfW(Addr) begin = base + header.p_vaddr;
+        if (address - begin < header.p_memsz)
+            return static_cast<std::size_t>(header.p_memsz - (address - begin));
+    }
+    return 0;
 }
 
 } // namespace
 
-ModuleSymbols::ModuleSymbols(const link_map* map) {
+ModuleSymbols::ModuleSymbols(const link_map* map, const ElfW(Phdr) * headers,
+                             ElfW(Half) headerCount) {
     if (map == nullptr || map->l_ld == nullptr)
         return;
     base_ = map->l_addr;
@@ -76,11 +94,54 @@ ModuleSymbols::ModuleSymbols(const link_map* map) {
     if (symbols_ == nullptr || strings_ == nullptr) {
         gnuHash_ = nullptr;
         sysvHash_ = nullptr;
+        return;
+    }
+    const auto room = [&](const void* at) { return RoomAt(base_, headers, headerCount, at); };
+    symbolCount_ = room(symbols_) / sizeof(ElfW(Sym));
+    const std::size_t stringRoom = room(strings_);
+    if (symbolCount_ == 0 || stringRoom == 0 || stringsSize_ > stringRoom)
+        damaged_ = true;
+    if (versions_ != nullptr) {
+        versionCount_ = room(versions_) / sizeof(ElfW(Half));
+        damaged_ = damaged_ || versionCount_ == 0;
+    }
+    if (gnuHash_ != nullptr) {
+        // Four words, the Bloom filter's words, the buckets, then the chain to the segment's end.
+        const std::size_t hashRoom = room(gnuHash_);
+        constexpr std::size_t kHead = 4 * sizeof(std::uint32_t);
+        const std::uint64_t tables = hashRoom < kHead
+                                         ? 0
+                                         : kHead + std::uint64_t{gnuHash_[2]} * sizeof(ElfW(Addr)) +
+                                               std::uint64_t{gnuHash_[0]} * sizeof(std::uint32_t);
+        if (hashRoom < kHead || tables > hashRoom) {
+            damaged_ = true;
+        } else {
+            gnuBuckets_ = reinterpret_cast<const std::uint32_t*>(
+                reinterpret_cast<const ElfW(Addr)*>(gnuHash_ + 4) + gnuHash_[2]);
+            gnuChain_ = gnuBuckets_ + gnuHash_[0];
+            gnuChainCount_ = static_cast<std::size_t>(hashRoom - tables) / sizeof(std::uint32_t);
+        }
+    }
+    if (sysvHash_ != nullptr) {
+        // Two words, the buckets and the chain, one entry of the chain per symbol.
+        const std::size_t hashRoom = room(sysvHash_);
+        const std::uint64_t words =
+            hashRoom < 2 * sizeof(std::uint32_t)
+                ? ~std::uint64_t{0}
+                : 2 + std::uint64_t{sysvHash_[0]} + std::uint64_t{sysvHash_[1]};
+        if (words > hashRoom / sizeof(std::uint32_t) || sysvHash_[1] > symbolCount_)
+            damaged_ = true;
+    }
+    if (damaged_) {
+        gnuHash_ = nullptr;
+        sysvHash_ = nullptr;
     }
 }
 
 ModuleSymbols::Outcome ModuleSymbols::Find(const char* name, void*& address) const {
     address = nullptr;
+    if (damaged_)
+        return Outcome::kNotDefined;
     if (gnuHash_ != nullptr)
         return FindGnu(name, address);
     if (sysvHash_ != nullptr)
@@ -98,7 +159,8 @@ ModuleSymbols::Outcome ModuleSymbols::Take(const ElfW(Sym) & symbol, std::uint32
         (binding != STB_GLOBAL && binding != STB_WEAK && binding != STB_GNU_UNIQUE) ||
         ELF64_ST_VISIBILITY(symbol.st_other) != STV_DEFAULT ||
         (versions_ != nullptr &&
-         ((versions_[index] & kHiddenVersion) != 0 || versions_[index] == kLocalVersion)))
+         (index >= versionCount_ || (versions_[index] & kHiddenVersion) != 0 ||
+          versions_[index] == kLocalVersion)))
         return Outcome::kNotDefined;
     if (type == STT_GNU_IFUNC || type == STT_TLS)
         return Outcome::kUnknown;
@@ -116,8 +178,6 @@ ModuleSymbols::Outcome ModuleSymbols::FindGnu(const char* name, void*& address) 
     if (bucketCount == 0 || bloomSize == 0)
         return Outcome::kNotDefined;
     const auto* bloom = reinterpret_cast<const ElfW(Addr)*>(gnuHash_ + 4);
-    const auto* buckets = reinterpret_cast<const std::uint32_t*>(bloom + bloomSize);
-    const std::uint32_t* chain = buckets + bucketCount;
 
     constexpr std::uint32_t kBits = sizeof(ElfW(Addr)) * 8;
     const std::uint32_t hash = GnuHash(name);
@@ -126,11 +186,13 @@ ModuleSymbols::Outcome ModuleSymbols::FindGnu(const char* name, void*& address) 
         (ElfW(Addr){1} << (hash % kBits)) | (ElfW(Addr){1} << ((hash >> bloomShift) % kBits));
     if ((word & mask) != mask)
         return Outcome::kNotDefined;
-    std::uint32_t index = buckets[hash % bucketCount];
+    std::uint32_t index = gnuBuckets_[hash % bucketCount];
     if (index < symbolOffset)
         return Outcome::kNotDefined;
     for (;; ++index) {
-        const std::uint32_t chainHash = chain[index - symbolOffset];
+        if (index - symbolOffset >= gnuChainCount_ || index >= symbolCount_)
+            return Outcome::kNotDefined;
+        const std::uint32_t chainHash = gnuChain_[index - symbolOffset];
         if ((chainHash | 1) == (hash | 1) &&
             NameIs(strings_, stringsSize_, symbols_[index].st_name, name)) {
             const Outcome outcome = Take(symbols_[index], index, address);

@@ -5,6 +5,7 @@
 
 #include <link.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace VEKO_KALM {
@@ -14,7 +15,11 @@ namespace posix {
 class ModuleSymbols {
   public:
     // Reads the tables from the loaded object's dynamic section; empty when it has none.
-    explicit ModuleSymbols(const link_map* map);
+    // Each table is bounded by the loadable segment (of the program headers given) that holds
+    // it: a table that does not fit, or a hash table whose counts run past its segment,
+    // leaves the module with no symbol found (a damaged file that the loader mapped anyway
+    // must not make a look-up read outside the module).
+    ModuleSymbols(const link_map* map, const ElfW(Phdr) * headers, ElfW(Half) headerCount);
     ModuleSymbols() = default;
 
     enum class Outcome { kFound, kNotDefined, kUnknown };
@@ -31,12 +36,20 @@ class ModuleSymbols {
     Outcome Take(const ElfW(Sym) & symbol, std::uint32_t index, void*& address) const;
 
     ElfW(Addr) base_ = 0;
+    // Set when a table is there but does not fit its segment: nothing is found, and dlsym,
+    // which would read the same tables unchecked, is never asked.
+    bool damaged_ = false;
     const ElfW(Sym) * symbols_ = nullptr;
+    std::size_t symbolCount_ = 0; // the entries that fit the table's segment
     const char* strings_ = nullptr;
     ElfW(Xword) stringsSize_ = 0;
     const std::uint32_t* gnuHash_ = nullptr;
+    const std::uint32_t* gnuBuckets_ = nullptr;
+    const std::uint32_t* gnuChain_ = nullptr;
+    std::size_t gnuChainCount_ = 0; // the chain's entries that fit its segment
     const std::uint32_t* sysvHash_ = nullptr;
     const ElfW(Half) * versions_ = nullptr;
+    std::size_t versionCount_ = 0;
 };
 
 } // namespace posix

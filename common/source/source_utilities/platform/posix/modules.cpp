@@ -105,7 +105,7 @@ SegmentSearch ProgramHeaders(void* handle) {
 // when memory runs out.
 bool CollectSegments(LoadedModule& module) {
     const SegmentSearch search = ProgramHeaders(module.handle);
-    module.symbols = posix::ModuleSymbols(search.map);
+    module.symbols = posix::ModuleSymbols(search.map, search.headers, search.count);
     std::size_t count = 0;
     try {
         for (const bool executable : {true, false}) {
