@@ -7,8 +7,21 @@
  * target through its own connection). docs/simulator.md explains the model.
  *
  * Results: 0 (ROVIKSIM_OK) for success of an operation, a value (never negative) for a
- * query, a negative ROVIKSIM_E_* code for a failure. Every failure also stores an error text
- * through the error-text out-parameter; the texts are constants of the module.
+ * query, a negative ROVIKSIM_E_* code for a failure. The controls that move the target,
+ * RovikSim_Run and RovikSim_Halt, answer the run state (ROVIKSIM_STATE_*) instead of 0, and
+ * BreakpointSizeIsRequired answers 1.
+ *
+ * Error texts: every failure stores a text through the error-text out-parameter; the texts
+ * are constants of the module. A success stores nothing there: the caller's value stays
+ * (RovikIF sets it null before each call it passes on, so through RovikIF a success leaves
+ * it null; a host calling the controls sets it null itself). A null out-parameter is
+ * accepted: nothing is stored.
+ *
+ * A request with several faults answers the first one found. The system is checked first
+ * (ROVIKSIM_E_NO_SYSTEM), then the arguments in their order (of a job: its number, its
+ * kind, its comparator or counter, whether they fit, then a watch's access or a counter
+ * job's count), then what the unit's state refuses (ROVIKSIM_E_IN_USE, _NOT_IN_USE,
+ * _RUNNING).
  */
 #ifndef ROVIKIF_SIM_H
 #define ROVIKIF_SIM_H
@@ -150,8 +163,10 @@ typedef struct RovikSimJob {
  *   unit without a job); its job number is stored through unit; flag true also frees the
  *   unit.
  * EnableAllRovik(id), DisableAllRovik(id): enable or disable every unit that holds a job.
- * ReleaseRovikForRestart(id, unit, restart), ReleaseRovik(id, unit): frees unit `unit` (every
- *   unit for ROVIKSIM_ALL_UNITS); restart true also clears the stop job, as for a new run.
+ * ReleaseRovikForRestart(id, unit, restart), ReleaseRovik(id, unit): frees unit `unit`
+ *   (fails for a unit without a job), or every unit for ROVIKSIM_ALL_UNITS (succeeds also
+ *   when no unit holds one); restart true also clears the stop job, and nothing else: the
+ *   run timer stays.
  * ReadCounterValue(id, counter, part, value = unsigned long long*), ReadTimerValue(id, timer,
  *   part, value): part 0 the whole value, 1 its low 32 bits, 2 its high 32 bits. Counters
  *   cannot be read while the target runs; timers can.
