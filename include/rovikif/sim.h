@@ -103,10 +103,9 @@ extern "C" {
 #define ROVIKSIM_SELECT_PINS 4        /* bit i set: emulation pin i is reserved */
 #define ROVIKSIM_SELECT_MAP_UPDATES 5 /* UpdateMemoryMap calls since creation */
 #define ROVIKSIM_SELECT_HITS 0x10     /* + u: matches of unit u's job since it was programmed */
-/* (0 for a unit without a job: freeing a unit forgets its count; disabling it and
- * ResetSystem keep it.) */
-/* The two counts are kept in 64 bits and answered saturated: from 2147483647 on they answer
- * 2147483647, never a negative number. */
+/* A unit without a job answers 0 matches: freeing a unit forgets its count; disabling it and
+ * ResetSystem keep it. The two counts are kept in 64 bits and answered saturated: from
+ * 2147483647 on they answer 2147483647, never a negative number. */
 
 /* ---- jobs: what ProgramRovik and its detect and test modes take -------------------------- */
 
@@ -135,10 +134,10 @@ extern "C" {
  * `count` events since the job was programmed, since its last match or since ResetSystem.
  * A disabled job never matches, and a disabled counter job's count does not advance until
  * it is enabled again. A unit without a job never matches.
- * A run that starts a halted target passes a break at the instruction it starts at, whatever
- * halted the target (a job, RovikSim_Halt, creation or ResetSystem): that instruction is not
- * matched. A run that continues a running target is not a start: a break at the instruction
- * it goes on from matches. */
+ * A run that starts a halted target passes a break at the instruction it starts at,
+ * whatever left the target halted (a job, RovikSim_Halt, creation or ResetSystem): that
+ * instruction is not matched. A run that continues a running target is not a start: a break
+ * at the instruction it goes on from matches. */
 typedef struct RovikSimJob {
     int job;
     int kind;         /* ROVIKSIM_JOB_* */
