@@ -291,7 +291,7 @@ const Match kMatches[] = {
 
 using SimMatch = sim_test::SessionFixture<::testing::TestWithParam<Match>>;
 
-TEST_P(SimMatch, CountsAsTheContractSays) {
+TEST_P(SimMatch, StepsLeaveTheMatchCount) {
     const Match& c = GetParam();
     c.steps(session_);
     EXPECT_EQ(session_.Hits(c.unit), c.hits);
