@@ -5,12 +5,12 @@
 // operations below; RovikIF passes each one to the module's entry point of the same purpose.
 // Every function takes, as its last argument, the host's error-text out-parameter: null on
 // return, the address of RovikIF's own message text, the address of its release text, or a
-// text the entity module stored. The message text is written only by the two creation
-// functions and reads the same until the next creation; the release text, which only
-// ReleaseSystem hands out, reads the same until the next ReleaseSystem. No C++ exception
-// leaves these functions: one raised inside is written to the trace and answered as the
-// function says, or else as a system without a module is answered, with RovikIF's message
-// text.
+// text the entity module stored. It must not be null: RovikIF writes through it without a
+// test, by design. The message text is written only by the two creation functions and
+// reads the same until the next creation; the release text, which only ReleaseSystem hands
+// out, reads the same until the next ReleaseSystem. No C++ exception leaves these
+// functions: one raised inside is written to the trace and answered as the function says,
+// or else as a system without a module is answered, with RovikIF's message text.
 //
 // Threads. Every function may be called from any thread at any time, on the same system or
 // on different ones:
@@ -69,10 +69,14 @@ ROVIKIF_API int CreateSystemFromPath(int systemId, const char* modulePath, void*
 // when no module is loaded for the system (error text: RovikIF's message), 0 when the
 // module has no ReleaseSystem (the system stays created), the module's result when it is
 // negative, -1 when the module's ReleaseSystem raises a C++ exception (the system is
-// released all the same), and otherwise the system id. A text the module reports is copied
-// into the release text before the module is unloaded, cut to 1023 characters; a raised
-// exception puts "RovikIF: the entity module's ReleaseSystem failed: " and its message
-// there ("unknown error" when it is not a standard exception), cut the same way.
+// released all the same), and otherwise the system id. So for system id 0 a release and a
+// module without ReleaseSystem both answer 0, which the answer cannot tell apart; for
+// system id 1 a release and a system without a module both answer 1, told apart by the
+// error text (RovikIF's message for the latter); and for a negative system id a release
+// answers a negative number, as a module's failure does. A text the module reports is
+// copied into the release text before the module is unloaded, cut to 1023 characters; a
+// raised exception puts "RovikIF: the entity module's ReleaseSystem failed: " and its
+// message there ("unknown error" when it is not a standard exception), cut the same way.
 ROVIKIF_API int ReleaseSystem(int systemId, char** errorText);
 
 // The operations below are passed to the system's entity module, which gives them their
@@ -83,6 +87,7 @@ ROVIKIF_API int ReleaseSystem(int systemId, char** errorText);
 // boolean and pointer arguments are passed on untouched.
 
 // Whether breakpoints need a size; *sizeRequired is 0 unless the module sets it.
+// sizeRequired must not be null: RovikIF writes through it without a test, by design.
 // Not loaded: 0, RovikIF's message. Missing: 0.
 ROVIKIF_API int BreakpointSizeIsRequired(int systemId, int* sizeRequired, char** errorText);
 

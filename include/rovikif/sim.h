@@ -7,8 +7,21 @@
  * target through its own connection). docs/simulator.md explains the model.
  *
  * Results: 0 (ROVIKSIM_OK) for success of an operation, a value (never negative) for a
- * query, a negative ROVIKSIM_E_* code for a failure. Every failure also stores an error text
- * through the error-text out-parameter; the texts are constants of the module.
+ * query, a negative ROVIKSIM_E_* code for a failure. The controls that move the target,
+ * RovikSim_Run and RovikSim_Halt, answer the run state (ROVIKSIM_STATE_*) instead of 0, and
+ * BreakpointSizeIsRequired answers 1.
+ *
+ * Error texts: every failure stores a text through the error-text out-parameter; the texts
+ * are constants of the module. A success stores nothing there: the caller's value stays
+ * (RovikIF sets it null before each call it passes on, so through RovikIF a success leaves
+ * it null; a host calling the controls sets it null itself). A null out-parameter is
+ * accepted: nothing is stored.
+ *
+ * A request with several faults answers the first one found. The system is checked first
+ * (ROVIKSIM_E_NO_SYSTEM), then the arguments in their order (of a job: its number, its
+ * kind, its comparator or counter, whether they fit, then a watch's access or a counter
+ * job's count), then what the unit's state refuses (ROVIKSIM_E_IN_USE, _NOT_IN_USE,
+ * _RUNNING).
  */
 #ifndef ROVIKIF_SIM_H
 #define ROVIKIF_SIM_H
@@ -23,7 +36,9 @@ extern "C" {
 
 /* Four hardware comparators. 0 and 1 watch the program address and stop the target
  * precisely, before the watched instruction executes; 2 and 3 watch data accesses and stop
- * it imprecisely, ROVIKSIM_DATA_SKID instructions after the access. */
+ * it imprecisely, ROVIKSIM_DATA_SKID instruction boundaries after the access: the end of
+ * the instruction in which the access falls is the first, the end of the next one the
+ * second. */
 #define ROVIKSIM_COMPARATORS 4
 #define ROVIKSIM_FIRST_DATA_COMPARATOR 2
 #define ROVIKSIM_DATA_SKID 2
@@ -34,8 +49,10 @@ extern "C" {
 #define ROVIKSIM_COUNTER_ACCESSES 2     /* data accesses */
 #define ROVIKSIM_COUNTERS 3
 
-/* Timers, advanced while the target runs. */
-#define ROVIKSIM_TIMER_RUN 0    /* cycles of the current run (cleared when a run starts) */
+/* Timers, advanced while the target runs. The run timer counts from the last run that
+ * started the halted target: a run that continues a running target adds to it; RovikPreRun
+ * on a halted target and ResetSystem clear it. */
+#define ROVIKSIM_TIMER_RUN 0    /* cycles since a run started the halted target */
 #define ROVIKSIM_TIMER_SYSTEM 1 /* cycles since reset, divided by ROVIKSIM_TIMER_PRESCALE */
 #define ROVIKSIM_TIMERS 2
 #define ROVIKSIM_TIMER_PRESCALE 8
@@ -86,8 +103,9 @@ extern "C" {
 #define ROVIKSIM_SELECT_PINS 4        /* bit i set: emulation pin i is reserved */
 #define ROVIKSIM_SELECT_MAP_UPDATES 5 /* UpdateMemoryMap calls since creation */
 #define ROVIKSIM_SELECT_HITS 0x10     /* + u: matches of unit u's job since it was programmed */
-/* The two counts are kept in 64 bits and answered saturated: from 2147483647 on they answer
- * 2147483647, never a negative number. */
+/* A unit without a job answers 0 matches: freeing a unit forgets its count; disabling it and
+ * ResetSystem keep it. The two counts are kept in 64 bits and answered saturated: from
+ * 2147483647 on they answer 2147483647, never a negative number. */
 
 /* ---- jobs: what ProgramRovik and its detect and test modes take -------------------------- */
 
@@ -108,7 +126,18 @@ extern "C" {
 #define ROVIKSIM_ALL_UNITS (-1)
 
 /* A job for the debug unit. `job` is the host's number for it, answered by
- * GetStopCpuJobNumber when this job stopped the target; it must be positive. */
+ * GetStopCpuJobNumber when this job stopped the target; it must be positive.
+ *
+ * When a job matches (each match counts, see ROVIKSIM_SELECT_HITS, whether the job halts
+ * the target or is in detect mode): a break when the target is about to execute the watched
+ * instruction, a watch at the access, a counter job each time its counter has counted
+ * `count` events since the job was programmed, since its last match or since ResetSystem.
+ * A disabled job never matches, and a disabled counter job's count does not advance until
+ * it is enabled again. A unit without a job never matches.
+ * A run that starts a halted target passes a break at the instruction it starts at,
+ * whatever left the target halted (a job, RovikSim_Halt, creation or ResetSystem): that
+ * instruction is not matched. A run that continues a running target is not a start: a break
+ * at the instruction it goes on from matches. */
 typedef struct RovikSimJob {
     int job;
     int kind;         /* ROVIKSIM_JOB_* */
@@ -129,11 +158,14 @@ typedef struct RovikSimJob {
  * ProgramRovikInDetectMode(unit, id, mode): the same, but a match is only counted (see
  *   ROVIKSIM_SELECT_HITS) and the target runs on.
  * ProgramRovikInTestMode(unit, id, mode): answers what ProgramRovik would, changing nothing.
- * DisableRovik(id, unit = int* or null, index, flag): disables unit `index`; its job number
- *   is stored through unit; flag true also frees the unit.
+ * DisableRovik(id, unit = int* or null, index, flag): disables unit `index` (fails for a
+ *   unit without a job); its job number is stored through unit; flag true also frees the
+ *   unit.
  * EnableAllRovik(id), DisableAllRovik(id): enable or disable every unit that holds a job.
- * ReleaseRovikForRestart(id, unit, restart), ReleaseRovik(id, unit): frees unit `unit` (every
- *   unit for ROVIKSIM_ALL_UNITS); restart true also clears the stop job, as for a new run.
+ * ReleaseRovikForRestart(id, unit, restart), ReleaseRovik(id, unit): frees unit `unit`
+ *   (fails for a unit without a job), or every unit for ROVIKSIM_ALL_UNITS (succeeds also
+ *   when no unit holds one); restart true also clears the stop job, and nothing else: the
+ *   run timer stays.
  * ReadCounterValue(id, counter, part, value = unsigned long long*), ReadTimerValue(id, timer,
  *   part, value): part 0 the whole value, 1 its low 32 bits, 2 its high 32 bits. Counters
  *   cannot be read while the target runs; timers can.
@@ -150,20 +182,25 @@ typedef struct RovikSimJob {
  *   address under that mask through data.
  * GetCurrentState(id, selector): the value of a ROVIKSIM_SELECT_* selector; a count (map
  *   updates, matches) past 2147483647 answers 2147483647.
- * GetStopCpuJobNumber(id): the job number of the job that stopped the target, 0 when none did.
+ * GetStopCpuJobNumber(id): the job number of the job that stopped the target, 0 when none did
+ *   (and while the target runs).
  * DSPHaltRefresh(id): the run state.
- * RovikPreRun(id): clears the stop job and the run timer before a run.
+ * RovikPreRun(id): clears the stop job; on a halted target also the run timer (a running
+ *   target's run goes on, and its timer with it).
  * HasPreciseHWBP(id, flag): whether the comparators stop precisely: the program-address
  *   ones (flag false) do, the data ones (flag true) do not.
  * IsPreciseHWBP(id, comparator): whether that comparator stops precisely.
  * BreakpointSizeIsRequired(id, sizeRequired): answers 1 and stores the number of bytes a
  *   comparator compares (4).
- * CanAccessWhileRunning(id): true (timers, state, programming);
+ * CanAccessWhileRunning(id): true: every operation but ReadCounterValue can be made while
+ *   the target runs (the controls included; ResetSystem halts it);
  *   CanAccessRegardlessOfExecution(id): false (counters need the target halted).
  * ReserveEmuPin(id, pin, owner), ReleaseEmuPin(id, pin): take and give back pin 0 or 1; the
  *   owner is the host's opaque value.
- * ResetSystem(id): the target back at the reset address, halted, counters and timers
- *   cleared, stop job 0, no access pending; jobs, enables and pins stay.
+ * ResetSystem(id): the target back at the reset address, halted (also a running one),
+ *   counters and timers cleared, stop job 0, no access pending, no stop to come, and every
+ *   counter job's count started afresh (its next match after `count` events from the reset);
+ *   jobs, enables, match counts and pins stay.
  * UpdateMemoryMap(id): counts the update.
  */
 
@@ -175,11 +212,20 @@ typedef struct RovikSimJob {
  * "RovikSim_Run": runs the target for at most `cycles` cycles, or until a job halts it.
  *   Answers the run state afterwards: ROVIKSIM_STATE_HALTED when a job stopped it
  *   (GetStopCpuJobNumber names the job), ROVIKSIM_STATE_RUNNING when the cycles ran out (the
- *   target keeps running; run again to go on).
- * "RovikSim_Halt": halts a running target, as the host's own connection would (stop job 0).
- * "RovikSim_Access": makes the target access `address` (ROVIKSIM_ACCESS_READ or _WRITE)
- *   `afterCycles` cycles into its next run (0: in its first cycle). One access can be
- *   pending at a time.
+ *   target keeps running; run again to go on). A run on a halted target starts it: the stop
+ *   job and the run timer are cleared. A run on a running target continues it: the run
+ *   timer goes on. With 0 cycles a halted target is started and no cycle runs; a running
+ *   one is left as it is. Cycles that end inside a two-cycle instruction leave it half run
+ *   (ROVIKSIM_SELECT_PC names it, the instruction counter has not counted it): the next run
+ *   finishes it first, and a counter job that matched in it stops the target at its end.
+ * "RovikSim_Halt": halts a running target, as the host's own connection would (stop job 0),
+ *   also inside a two-cycle instruction (the next run finishes it); a stop still to come (a
+ *   watch's, or a counter job's at the end of its instruction) is dropped. A halted target
+ *   stays as it is, its stop job kept. Answers the run state: ROVIKSIM_STATE_HALTED.
+ * "RovikSim_Access": makes the target access `address` (ROVIKSIM_ACCESS_READ or _WRITE) in
+ *   the cycle after the next `afterCycles` cycles it runs, counted from the call across runs
+ *   and halts (0: the next cycle it runs). One access can be pending at a time; ResetSystem
+ *   drops it.
  * "RovikSim_Clock": the simulated clock, cycles run since the system was created. */
 typedef int (*RovikSim_Run_fn)(int systemId, unsigned long long cycles, char** errorText);
 typedef int (*RovikSim_Halt_fn)(int systemId, char** errorText);

@@ -262,6 +262,85 @@ const BadRequest kBadRequests[] = {
      [](char** t) { return GetDPMask(kSystem, nullptr, 0, nullptr, nullptr, t); },
      ROVIKSIM_E_NULL,
      "mask is a null pointer"},
+
+    // Requests with several faults: the first found answers. The arguments are checked in
+    // their order (a job's number, kind, comparator or counter, their fit, then its access
+    // or count), and what the unit's state refuses after them.
+    {"ProgramJobNumberBeforeKind",
+     {},
+     [](char** t) {
+         return ProgramJob({0, 9, 0, 0x1000, 0}, 0, t);
+     },
+     ROVIKSIM_E_BAD_JOB,
+     "job number must be positive"},
+    {"ProgramComparatorRangeBeforeAccess",
+     {},
+     [](char** t) { return ProgramJob(Watch(5), 0, t); },
+     ROVIKSIM_E_RANGE,
+     "comparator index out of range"},
+    {"ProgramFitBeforeAccess",
+     {},
+     [](char** t) { return ProgramJob(Watch(1), 0, t); },
+     ROVIKSIM_E_BAD_JOB,
+     "needs a data comparator"},
+    {"ProgramFitBeforeInUse", [](const sim_test::SimModule&) { ProgramBreak(0); },
+     [](char** t) { return ProgramJob(Watch(0), ROVIKSIM_ACCESS_READ, t); }, ROVIKSIM_E_BAD_JOB,
+     "needs a data comparator"},
+    {"ProgramAccessBeforeInUse",
+     [](const sim_test::SimModule&) {
+         char* text = nullptr;
+         ProgramJob(Watch(2), ROVIKSIM_ACCESS_READ, &text);
+     },
+     [](char** t) { return ProgramJob(Watch(2), 0, t); }, ROVIKSIM_E_RANGE, "a watch needs access"},
+    {"ProgramCounterRangeBeforeCount",
+     {},
+     [](char** t) { return ProgramJob(Count(3, 0), 0, t); },
+     ROVIKSIM_E_RANGE,
+     "counter index out of range"},
+    {"ProgramCountBeforeInUse",
+     [](const sim_test::SimModule&) {
+         char* text = nullptr;
+         ProgramJob(Count(1, 5), 0, &text);
+     },
+     [](char** t) { return ProgramJob(Count(1, 0), 0, t); }, ROVIKSIM_E_RANGE,
+     "count of at least 1"},
+    {"ReadCounterRangeBeforePart",
+     {},
+     [](char** t) { return ReadCounterValue(kSystem, 3, 3, nullptr, t); },
+     ROVIKSIM_E_RANGE,
+     "counter index out of range"},
+    {"ReadCounterPartBeforeNullValue",
+     {},
+     [](char** t) { return ReadCounterValue(kSystem, 0, 3, nullptr, t); },
+     ROVIKSIM_E_RANGE,
+     "part must be"},
+    {"ReadCounterPartBeforeRunning", [](const sim_test::SimModule& sim) { sim.Run(kSystem, 10); },
+     [](char** t) { return ReadCounterValue(kSystem, 0, 3, &value, t); }, ROVIKSIM_E_RANGE,
+     "part must be"},
+    {"ReadCounterNullValueBeforeRunning",
+     [](const sim_test::SimModule& sim) { sim.Run(kSystem, 10); },
+     [](char** t) { return ReadCounterValue(kSystem, 0, 0, nullptr, t); }, ROVIKSIM_E_NULL,
+     "value is a null pointer"},
+    {"ReadTimerRangeBeforeNullValue",
+     {},
+     [](char** t) { return ReadTimerValue(kSystem, 2, 5, nullptr, t); },
+     ROVIKSIM_E_RANGE,
+     "timer index out of range"},
+    {"ConvertRangeBeforeNullValue",
+     {},
+     [](char** t) { return ConvertCounterValue(kSystem, 5, nullptr, t); },
+     ROVIKSIM_E_RANGE,
+     "counter index out of range"},
+    {"MacroNullBeforeKind",
+     {},
+     [](char** t) { return CreateMacro(kSystem, nullptr, 0, nullptr, t); },
+     ROVIKSIM_E_NULL,
+     "macro is a null pointer"},
+    {"MaskRangeBeforeNull",
+     {},
+     [](char** t) { return GetDPMask(kSystem, nullptr, 4, nullptr, nullptr, t); },
+     ROVIKSIM_E_RANGE,
+     "comparator index out of range"},
 };
 
 class SimBadRequest : public ::testing::TestWithParam<BadRequest> {};
@@ -374,6 +453,26 @@ INSTANTIATE_TEST_SUITE_P(Table, SimUnknownSystem, ::testing::ValuesIn(kUnknownSy
                              return std::string(param.param.name);
                          });
 
+// An unknown system is found before any fault of the arguments.
+TEST(SimSeveralFaults, AnUnknownSystemAnswersBeforeTheArguments) {
+    sim_test::SimModule sim;
+    char* text = nullptr;
+    EXPECT_EQ(In<RovikEntity_ReadCounterValue_fn>(sim, "ReadCounterValue")(kNeverCreated, 9, 9,
+                                                                           nullptr, &text),
+              ROVIKSIM_E_NO_SYSTEM);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::string(text).find("no such system"), std::string::npos) << text;
+    text = nullptr;
+    EXPECT_EQ(In<RovikEntity_ProgramRovik_fn>(sim, "ProgramRovik")(nullptr, kNeverCreated, 0,
+                                                                   nullptr, &text),
+              ROVIKSIM_E_NO_SYSTEM);
+    text = nullptr;
+    EXPECT_EQ(sim.Entry<RovikSim_Access_fn>("RovikSim_Access")(kNeverCreated, 0, 0, 0, &text),
+              ROVIKSIM_E_NO_SYSTEM);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::string(text).find("no such system"), std::string::npos) << text;
+}
+
 // The controls' own bad requests, which only a host that loads the module can make.
 TEST(SimControls, RejectBadAccessesAndNullClock) {
     sim_test::SimModule sim;
@@ -384,6 +483,8 @@ TEST(SimControls, RejectBadAccessesAndNullClock) {
     EXPECT_EQ(sim.Access(kSystem, 0x8000, ROVIKSIM_ACCESS_ANY, 0), ROVIKSIM_E_RANGE);
     EXPECT_EQ(sim.Access(kSystem, 0x8000, ROVIKSIM_ACCESS_READ, 0), ROVIKSIM_OK);
     EXPECT_EQ(sim.Access(kSystem, 0x8000, ROVIKSIM_ACCESS_READ, 0), ROVIKSIM_E_IN_USE);
+    // The kind is checked before the pending access.
+    EXPECT_EQ(sim.Access(kSystem, 0x8000, ROVIKSIM_ACCESS_ANY, 0), ROVIKSIM_E_RANGE);
     EXPECT_EQ(sim.Entry<RovikSim_Clock_fn>("RovikSim_Clock")(kSystem, nullptr, &text),
               ROVIKSIM_E_NULL);
     EXPECT_NE(std::string(text).find("null pointer"), std::string::npos);

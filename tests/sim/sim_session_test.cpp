@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -156,6 +157,85 @@ TEST_F(SimSession, ReleaseRovikFreesUnitsAndClearsTheStopForARestart) {
     EXPECT_EQ(State(ROVIKSIM_SELECT_PROGRAMMED), 1 << ROVIKSIM_COUNTER_UNIT(0));
     EXPECT_EQ(ReleaseRovik(kSystem, ROVIKSIM_ALL_UNITS, false, &text), ROVIKSIM_OK);
     EXPECT_EQ(State(ROVIKSIM_SELECT_PROGRAMMED), 0);
+}
+
+TEST_F(SimSession, ReleasingEveryUnitWhenNoneIsHeldSucceeds) {
+    char* text = nullptr;
+    EXPECT_EQ(ReleaseRovik(kSystem, ROVIKSIM_ALL_UNITS, false, &text), ROVIKSIM_OK);
+    EXPECT_EQ(text, nullptr) << text;
+    // With the restart flag it still clears the stop job.
+    ASSERT_EQ(Program({2, ROVIKSIM_JOB_BREAK, 0, 0x1008, 0}), ROVIKSIM_OK);
+    ASSERT_EQ(sim_.Run(kSystem, 100), ROVIKSIM_STATE_HALTED);
+    ASSERT_EQ(ReleaseRovik(kSystem, ROVIKSIM_ALL_UNITS, false, &text), ROVIKSIM_OK);
+    EXPECT_EQ(StopJob(), 2);
+    EXPECT_EQ(ReleaseRovik(kSystem, ROVIKSIM_ALL_UNITS, true, &text), ROVIKSIM_OK);
+    EXPECT_EQ(text, nullptr) << text;
+    EXPECT_EQ(StopJob(), 0);
+    // The rest of a run stays: the run timer is not cleared as a new run would.
+    EXPECT_EQ(Timer(ROVIKSIM_TIMER_RUN), 2u);
+}
+
+// Called on the module itself, a success stores nothing through the error-text
+// out-parameter: the caller's value stays. A caller that passes null gets no text at all.
+TEST_F(SimSession, ASuccessStoresNoErrorText) {
+    char sentinel[] = "the caller's own text";
+    struct Success {
+        const char* name;
+        std::function<int(char**)> call;
+    };
+    unsigned long long cycles = 0, counted = 0;
+    RovikSimJob job{3, ROVIKSIM_JOB_BREAK, 1, 0x1080, 0};
+    const Success successes[] = {
+        {"RovikSim_Run",
+         [&](char** t) { return sim_.Entry<RovikSim_Run_fn>("RovikSim_Run")(kSystem, 5, t); }},
+        {"RovikSim_Halt",
+         [&](char** t) { return sim_.Entry<RovikSim_Halt_fn>("RovikSim_Halt")(kSystem, t); }},
+        {"RovikSim_Access",
+         [&](char** t) {
+             return sim_.Entry<RovikSim_Access_fn>("RovikSim_Access")(kSystem, 0x8000,
+                                                                      ROVIKSIM_ACCESS_READ, 9, t);
+         }},
+        {"RovikSim_Clock",
+         [&](char** t) {
+             return sim_.Entry<RovikSim_Clock_fn>("RovikSim_Clock")(kSystem, &cycles, t);
+         }},
+        {"ProgramRovik",
+         [&](char** t) {
+             return sim_.Entry<RovikEntity_ProgramRovik_fn>("ProgramRovik")(&job, kSystem, 0,
+                                                                            nullptr, t);
+         }},
+        {"ReadCounterValue",
+         [&](char** t) {
+             return sim_.Entry<RovikEntity_ReadCounterValue_fn>("ReadCounterValue")(kSystem, 0, 0,
+                                                                                    &counted, t);
+         }},
+        {"GetCurrentState",
+         [&](char** t) {
+             return sim_.Entry<RovikEntity_GetCurrentState_fn>("GetCurrentState")(
+                 kSystem, ROVIKSIM_SELECT_RUN_STATE, t);
+         }},
+        {"ReleaseRovik",
+         [&](char** t) {
+             return sim_.Entry<RovikEntity_ReleaseRovik_fn>("ReleaseRovik")(kSystem,
+                                                                            ROVIKSIM_ALL_UNITS, t);
+         }},
+    };
+    for (const Success& success : successes) {
+        SCOPED_TRACE(success.name);
+        char* text = sentinel;
+        EXPECT_GE(success.call(&text), 0);
+        EXPECT_EQ(text, sentinel);
+    }
+    // The same calls again, from the reset state, with a null out-parameter.
+    char* text = nullptr;
+    ASSERT_EQ(ResetSystem(kSystem, &text), ROVIKSIM_OK);
+    for (const Success& success : successes) {
+        SCOPED_TRACE(success.name);
+        EXPECT_GE(success.call(nullptr), 0);
+    }
+    // A failure with a null out-parameter answers its code alone.
+    EXPECT_EQ(sim_.Entry<RovikSim_Clock_fn>("RovikSim_Clock")(kSystem, nullptr, nullptr),
+              ROVIKSIM_E_NULL);
 }
 
 TEST_F(SimSession, PinsAreReservedAndReleased) {

@@ -417,7 +417,7 @@ const std::vector<OperationSpec>& Operations() {
         {ExportName(Operation::RovikPreRun),
          {},
          nullptr,
-         "Clears the stop job and the run timer before a run.",
+         "Clears the stop job, and on a halted target the run timer, before a run.",
          PreRun},
         {ExportName(Operation::CreateMacro),
          {{"kind", nullptr, kKinds, kInt, nullptr},
