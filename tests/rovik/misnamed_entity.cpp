@@ -2,7 +2,7 @@
 // its C++ name (no extern "C"), entry points named after RovikIF's exports instead of the
 // names RovikIF looks up, and names misspelt: a letter left out, a letter's case. Exports of
 // its own that are no near miss stand beside them: a name far from every entry point's, and
-// one a letter off an entry point that the module exports under its right name.
+// one nearest to an entry point that the module exports under its right name.
 #include "rovikif/rovikif_entity.h"
 
 extern "C" ROVIKIF_ENTITY_EXPORT int CreateSystem(int, void*, void*, char**) {
@@ -41,7 +41,8 @@ extern "C" ROVIKIF_ENTITY_EXPORT int ModuleBuildNumber() {
     return 7;
 }
 
-// A letter off CreateSystem, which the module exports as it should.
-extern "C" ROVIKIF_ENTITY_EXPORT int CreateSystems(int, char**) {
+// A letter off ReleaseSystem, which the module exports as it should, and three off
+// ResetSystem, which it does not: nearest to a name exported, it is no near miss.
+extern "C" ROVIKIF_ENTITY_EXPORT int ReleseSystem(int, char**) {
     return 0;
 }

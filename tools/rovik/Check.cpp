@@ -134,17 +134,25 @@ std::vector<EntryPointFound> FindEntryPoints(const std::vector<std::string>& exp
         return "exports " + exported + ", which RovikIF never looks up: it looks up " + name;
     };
 
-    // An export near several missing entry points is a miss of the nearest (or of each at
-    // that distance): reserveEmuPin is ReserveEmuPin's, not ReleaseEmuPin's too.
+    // An export counts as a miss of the looked-up names nearest to it, and only of those the
+    // module does not export: reserveEmuPin is ReserveEmuPin's, not ReleaseEmuPin's too, and
+    // CreateSystems, a letter off CreateSystem that the module exports, is nobody's.
     std::vector<std::vector<std::string>> near(lookedUp.size());
     std::map<std::string, std::size_t> nearest;
     for (std::size_t i = 0; i < lookedUp.size(); ++i) {
-        if (Exports(exports, lookedUp[i].entryPoint))
-            continue;
-        near[i] = NearNames(lookedUp[i].entryPoint, neverLookedUp);
-        for (const std::string& name : near[i]) {
-            const std::size_t distance = NameDistance(name, lookedUp[i].entryPoint);
-            const auto [at, inserted] = nearest.emplace(name, distance);
+        const std::string_view name = lookedUp[i].entryPoint;
+        // Only names within the distance's reach in length can be near.
+        std::vector<std::string_view> candidates;
+        for (const std::string_view candidate : neverLookedUp) {
+            const std::size_t longer = std::max(candidate.size(), name.size());
+            const std::size_t shorter = std::min(candidate.size(), name.size());
+            if (longer - shorter <= NearDistance(name))
+                candidates.push_back(candidate);
+        }
+        near[i] = NearNames(name, candidates);
+        for (const std::string& candidate : near[i]) {
+            const std::size_t distance = NameDistance(candidate, name);
+            const auto [at, inserted] = nearest.emplace(candidate, distance);
             if (!inserted)
                 at->second = std::min(at->second, distance);
         }
