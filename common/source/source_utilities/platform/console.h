@@ -21,8 +21,9 @@ void PrepareStandardStreams();
 // tool whose standard output must hold its report alone. Standard output is flushed first.
 // False, with nothing changed, when it cannot be done.
 bool SendStandardOutputToError();
-// Standard output as it was before SendStandardOutputToError (flushed first); nothing when it
-// was not sent.
+// Standard output as it was before SendStandardOutputToError (flushed first); a write that
+// failed meanwhile, on standard error, leaves no error mark on it. Nothing when it was not
+// sent.
 void RestoreStandardOutput();
 
 // Whether standard input is a terminal (console).

@@ -27,7 +27,8 @@ volatile sig_atomic_t endStatus = 0; // 128 + the first signal that asked to end
 int signalPipe[2] = {-1, -1};
 
 termios savedModes{};
-int savedOutput = -1; // standard output while SendStandardOutputToError holds it
+int savedOutput = -1;            // standard output while SendStandardOutputToError holds it
+bool outputFailedBefore = false; // whether a write to it had failed before then
 bool modesSaved = false;
 
 void OnSignal(int signal) {
@@ -80,6 +81,7 @@ bool SendStandardOutputToError() {
         return false;
     }
     savedOutput = saved;
+    outputFailedBefore = std::ferror(stdout) != 0;
     return true;
 }
 
@@ -88,6 +90,9 @@ void RestoreStandardOutput() {
         return;
     std::fflush(stdout);
     ::dup2(savedOutput, STDOUT_FILENO);
+    // A write that failed meanwhile failed on standard error, not on standard output.
+    if (!outputFailedBefore)
+        std::clearerr(stdout);
     ::close(savedOutput);
     savedOutput = -1;
 }

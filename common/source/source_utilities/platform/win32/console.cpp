@@ -26,7 +26,8 @@ namespace platform {
 
 namespace {
 
-int savedOutput = -1; // standard output while SendStandardOutputToError holds it
+int savedOutput = -1;            // standard output while SendStandardOutputToError holds it
+bool outputFailedBefore = false; // whether a write to it had failed before then
 HANDLE savedOutputHandle = nullptr;
 HANDLE interruptEvent = nullptr; // manual reset, set by the first interrupt
 SRWLOCK readLock = SRWLOCK_INIT;
@@ -82,6 +83,7 @@ bool SendStandardOutputToError() {
         return false;
     }
     savedOutput = saved;
+    outputFailedBefore = std::ferror(stdout) != 0;
     savedOutputHandle = ::GetStdHandle(STD_OUTPUT_HANDLE);
     ::SetStdHandle(STD_OUTPUT_HANDLE, ::GetStdHandle(STD_ERROR_HANDLE));
     return true;
@@ -92,6 +94,9 @@ void RestoreStandardOutput() {
         return;
     std::fflush(stdout);
     ::_dup2(savedOutput, ::_fileno(stdout));
+    // A write that failed meanwhile failed on standard error, not on standard output.
+    if (!outputFailedBefore)
+        std::clearerr(stdout);
     ::_close(savedOutput);
     savedOutput = -1;
     ::SetStdHandle(STD_OUTPUT_HANDLE, savedOutputHandle);
