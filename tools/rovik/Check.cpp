@@ -409,6 +409,21 @@ void Trial(const Options& options, Report& report, bool print) {
     report.problem = failure;
 }
 
+// Standard output sent to standard error for as long as it lives.
+class OutputSentToError {
+  public:
+    OutputSentToError() : sent_(platform::SendStandardOutputToError()) {}
+    ~OutputSentToError() {
+        if (sent_)
+            platform::RestoreStandardOutput();
+    }
+    OutputSentToError(const OutputSentToError&) = delete;
+    OutputSentToError& operator=(const OutputSentToError&) = delete;
+
+  private:
+    bool sent_;
+};
+
 std::string FactsText(const platform::FileFacts& facts) {
     return facts.path + ", " + std::to_string(facts.size) + " bytes, modified " +
            UtcTimeText(facts.modified);
@@ -530,10 +545,8 @@ int CheckModule(const Options& options, const std::string& module, CheckFormat f
     } else {
         // Whatever the trial writes to standard output (trace records, the module's own
         // lines) goes to standard error, so that standard output holds the report alone.
-        const bool sent = platform::SendStandardOutputToError();
+        const OutputSentToError sent;
         Trial(options, report, false);
-        if (sent)
-            platform::RestoreStandardOutput();
     }
 
     if (!text) {
