@@ -99,7 +99,15 @@ template <typename... Args> int Answer(const char* entryPoint, char** errorText,
     behaviour.result = TEST_ENTITY_PRESET_RESULT;
 #ifdef TEST_ENTITY_PRESET_TEXT
     behaviour.storesText = true;
+#ifdef TEST_ENTITY_PRESET_AWKWARD_TEXT
+    // What a report must escape or keep: quotes, a backslash, control characters, a letter in
+    // UTF-8 and bytes that are no UTF-8.
+    std::strncpy(behaviour.text,
+                 "test entity: \"quoted\" back\\slash\ttab\nline caf\xc3\xa9 \xff\xfe end",
+                 sizeof(behaviour.text) - 1);
+#else
     std::strncpy(behaviour.text, "test entity: the preset failure", sizeof(behaviour.text) - 1);
+#endif
 #endif
 #ifdef TEST_ENTITY_PRESET_THROWS
     behaviour.throws = kTestEntityThrowsStandard;

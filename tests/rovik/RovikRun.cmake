@@ -12,6 +12,8 @@
 #              are cleared)
 #   ABSENT     optional: files that must not exist after the run (a list)
 #   PRESENT    optional: files that must exist after the run (a list)
+#   JSON_CHECKS optional: standard output must be one JSON object, a report of rovik check
+#              --json with these checks of check_json.py (a list); PYTHON runs it
 # An argument "<empty>" in ARGS is passed as an empty argument.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/profile")
@@ -82,6 +84,15 @@ foreach(file IN LISTS PRESENT)
     message(FATAL_ERROR "rovik ${ARGS}: no ${file}\n${all}")
   endif()
 endforeach()
+
+if(JSON_CHECKS)
+  execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/check_json.py"
+                          "${WORK_DIR}/output.txt" ${JSON_CHECKS}
+                  RESULT_VARIABLE json_status ERROR_VARIABLE json_errors)
+  if(NOT json_status EQUAL 0)
+    message(FATAL_ERROR "rovik ${ARGS}: ${json_errors}\n${all}")
+  endif()
+endif()
 
 if(GOLDEN)
   # What differs by run and by target: time stamps, paths, process ids and the date, the

@@ -1,11 +1,17 @@
 // rovik check: what RovikIF finds in a module, and the names it would miss. The module's
 // export table is read from the file first, without loading it; the module is loaded only
-// for one trial creation and release, once it exports CreateSystem.
-#include "Commands.h"
+// for one trial creation and release, once it exports CreateSystem. The report is printed as
+// lines as it is found, or as one JSON object at the end.
+#include "Check.h"
+#include "JsonText.h"
+#include "NearNames.h"
 #include "Session.h"
+#include "UtcTime.h"
 
 #include "OperationList.h"
 
+#include "platform/console.h"
+#include "platform/file_facts.h"
 #include "platform/last_error.h"
 #include "platform/module_exports.h"
 #include "platform/modules.h"
@@ -15,7 +21,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -54,25 +63,30 @@ std::vector<LookedUp> LookedUpEntryPoints() {
 
 // Names RovikIF does not look up although its exports carry them: an export whose entry
 // point has another name, unless RovikIF looks that name up as well.
-struct NearMiss {
+struct Rename {
     const char* exported;
     const char* lookedUp;
 };
-std::vector<NearMiss> NearMisses(const std::vector<LookedUp>& lookedUp) {
+std::vector<Rename> Renames(const std::vector<LookedUp>& lookedUp) {
     const auto isLookedUp = [&](const char* name) {
         return std::any_of(lookedUp.begin(), lookedUp.end(), [&](const LookedUp& entry) {
             return std::string(entry.entryPoint) == name;
         });
     };
-    std::vector<NearMiss> misses;
+    std::vector<Rename> renames;
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
     if (!isLookedUp(#Export))                                                                      \
-        misses.push_back({#Export, #EntryPoint});
+        renames.push_back({#Export, #EntryPoint});
 #define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
     if (!isLookedUp(#Export))                                                                      \
-        misses.push_back({#Export, #EntryPoint});
+        renames.push_back({#Export, #EntryPoint});
 #include "RovikOperations.def"
-    return misses;
+    return renames;
+}
+
+// A C++ name (Itanium "_Z...", Microsoft "?...").
+bool IsCxxName(std::string_view exported) {
+    return exported.rfind("_Z", 0) == 0 || exported.rfind('?', 0) == 0;
 }
 
 // A C++ name for the function: Itanium ("_Z" ... "<length><name>") or Microsoft ("?name@").
@@ -85,6 +99,101 @@ bool IsMangledFormOf(const std::string& exported, const std::string& name) {
 
 bool Exports(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// An export under which RovikIF would miss an entry point, and what kind of miss it is.
+struct NearMiss {
+    std::string exported;
+    const char* kind; // "export name", "C++ name" or "similar name"
+    std::string text;
+};
+
+struct EntryPointFound {
+    const char* name;
+    std::string reachedBy;
+    bool exported = false;
+    std::vector<NearMiss> nearMisses;
+};
+
+// Each entry point RovikIF looks up, whether the module exports it, and the exports that
+// RovikIF would miss it under: one named after RovikIF's export where the entry point has
+// another name; and, for an entry point the module does not export, its C++ names and the
+// exports RovikIF never looks up whose names are near it (NearNames: letter case, or a few
+// letters off), nearest first.
+std::vector<EntryPointFound> FindEntryPoints(const std::vector<std::string>& exports) {
+    const std::vector<LookedUp> lookedUp = LookedUpEntryPoints();
+    const std::vector<Rename> renames = Renames(lookedUp);
+    std::vector<std::string_view> neverLookedUp;
+    for (const std::string& name : exports) {
+        const bool looked = std::any_of(lookedUp.begin(), lookedUp.end(),
+                                        [&](const LookedUp& e) { return name == e.entryPoint; });
+        if (!looked && !IsCxxName(name))
+            neverLookedUp.push_back(name);
+    }
+    const auto missed = [](const std::string& exported, const char* name) {
+        return "exports " + exported + ", which RovikIF never looks up: it looks up " + name;
+    };
+
+    // An export counts as a miss of the looked-up names nearest to it, and only of those the
+    // module does not export: reserveEmuPin is ReserveEmuPin's, not ReleaseEmuPin's too, and
+    // CreateSystems, a letter off CreateSystem that the module exports, is nobody's.
+    std::vector<std::vector<std::string>> near(lookedUp.size());
+    std::map<std::string, std::size_t> nearest;
+    for (std::size_t i = 0; i < lookedUp.size(); ++i) {
+        const std::string_view name = lookedUp[i].entryPoint;
+        // Only names within the distance's reach in length can be near.
+        std::vector<std::string_view> candidates;
+        for (const std::string_view candidate : neverLookedUp) {
+            const std::size_t longer = std::max(candidate.size(), name.size());
+            const std::size_t shorter = std::min(candidate.size(), name.size());
+            if (longer - shorter <= NearDistance(name))
+                candidates.push_back(candidate);
+        }
+        near[i] = NearNames(name, candidates);
+        for (const std::string& candidate : near[i]) {
+            const std::size_t distance = NameDistance(candidate, name);
+            const auto [at, inserted] = nearest.emplace(candidate, distance);
+            if (!inserted)
+                at->second = std::min(at->second, distance);
+        }
+    }
+
+    std::vector<EntryPointFound> found;
+    for (std::size_t i = 0; i < lookedUp.size(); ++i) {
+        const LookedUp& entry = lookedUp[i];
+        EntryPointFound point{
+            entry.entryPoint, entry.reachedBy, Exports(exports, entry.entryPoint), {}};
+        for (const Rename& rename : renames) {
+            if (std::string(rename.lookedUp) == entry.entryPoint &&
+                Exports(exports, rename.exported))
+                point.nearMisses.push_back(
+                    {rename.exported, "export name", missed(rename.exported, entry.entryPoint)});
+        }
+        if (!point.exported) {
+            for (const std::string& name : exports) {
+                if (IsMangledFormOf(name, entry.entryPoint))
+                    point.nearMisses.push_back({name, "C++ name",
+                                                std::string(entry.entryPoint) +
+                                                    " is exported only as the C++ name " + name +
+                                                    ": declare it extern \"C\""});
+            }
+            for (const std::string& name : near[i]) {
+                const std::size_t distance = NameDistance(name, entry.entryPoint);
+                const bool noted =
+                    std::any_of(point.nearMisses.begin(), point.nearMisses.end(),
+                                [&](const NearMiss& miss) { return miss.exported == name; });
+                if (noted || distance > nearest[name])
+                    continue;
+                const bool caseOnly = distance == 0;
+                point.nearMisses.push_back(
+                    {name, "similar name",
+                     missed(name, entry.entryPoint) +
+                         (caseOnly ? " (the names differ in letter case only)" : "")});
+            }
+        }
+        found.push_back(std::move(point));
+    }
+    return found;
 }
 
 // The meaning of a load's error number for a file that is there.
@@ -171,73 +280,101 @@ bool SameFile(const std::string& a, const std::string& b) {
     return a == b || std::filesystem::equivalent(a, b, error);
 }
 
-std::string Answer(int result, const char* text) {
-    return std::to_string(result) + (text != nullptr ? ", error " + Quoted(text) : "");
+// An answer of the trial: the result, and the error text handed back with it (copied, since
+// the module's text goes with the module).
+struct Answered {
+    int result = 0;
+    std::optional<std::string> text;
+};
+
+Answered Keep(int result, const char* text) {
+    return {result, text != nullptr ? std::optional<std::string>(text) : std::nullopt};
 }
 
-// Lists the entry points RovikIF looks up and the names it would miss; true when the
-// module exports CreateSystem.
-bool ReportEntryPoints(const std::vector<std::string>& exports) {
+std::string AnswerText(const Answered& answer) {
+    return std::to_string(answer.result) +
+           (answer.text ? ", error " + Quoted(answer.text->c_str()) : "");
+}
+
+// What the trial found.
+struct TrialFound {
+    std::string loadedAs;
+    Answered created;
+    std::optional<Answered> released; // when RovikIF held the system
+};
+
+// The whole report: what check found, step by step.
+struct Report {
+    std::string module;
+    ModuleFile file;
+    std::optional<platform::FileFacts> facts;
+    std::vector<EntryPointFound> entryPoints;
+    std::optional<TrialFound> trial;
+    std::string problem; // why the module cannot be used; empty when it can
+    std::string warning;
+};
+
+// The lines of the entry points RovikIF looks up and the names it would miss.
+void PrintEntryPoints(const std::vector<EntryPointFound>& entryPoints) {
     std::printf("\nentry points RovikIF looks up:\n");
     int found = 0;
-    std::vector<std::string> notes;
-    const std::vector<LookedUp> lookedUp = LookedUpEntryPoints();
-    for (const LookedUp& entry : lookedUp) {
-        const bool exported = Exports(exports, entry.entryPoint);
-        found += exported ? 1 : 0;
-        std::printf("  %-8s %-32s for %s\n", exported ? "yes" : "MISSING", entry.entryPoint,
+    for (const EntryPointFound& entry : entryPoints) {
+        found += entry.exported ? 1 : 0;
+        std::printf("  %-8s %-32s for %s\n", entry.exported ? "yes" : "MISSING", entry.name,
                     entry.reachedBy.c_str());
-        if (exported)
-            continue;
-        for (const std::string& name : exports) {
-            if (IsMangledFormOf(name, entry.entryPoint))
-                notes.push_back(std::string(entry.entryPoint) +
-                                " is exported only as the C++ "
-                                "name " +
-                                name + ": declare it extern \"C\"");
+    }
+    std::printf("  %d of %zu exported\n", found, entryPoints.size());
+    bool first = true;
+    for (const EntryPointFound& entry : entryPoints) {
+        for (const NearMiss& miss : entry.nearMisses) {
+            if (first)
+                std::printf("\nnear misses:\n");
+            first = false;
+            std::printf("  %s\n", miss.text.c_str());
         }
     }
-    for (const NearMiss& miss : NearMisses(lookedUp)) {
-        if (Exports(exports, miss.exported))
-            notes.push_back(std::string("exports ") + miss.exported +
-                            ", which RovikIF never looks up: it looks up " + miss.lookedUp);
-    }
-    std::printf("  %d of %zu exported\n", found, lookedUp.size());
-    if (!notes.empty()) {
-        std::printf("\nnear misses:\n");
-        for (const std::string& note : notes)
-            std::printf("  %s\n", note.c_str());
-    }
-    return Exports(exports, "CreateSystem");
 }
 
 // One load, creation and release through RovikIF. The module is held by rovik for the
 // trial, so that RovikIF's load finds the instance whose load was reported and a failed
-// creation does not load it afresh. Empty when every step answered as it should; otherwise
-// which step failed and why. A module without ReleaseSystem passes with a warning.
-std::string Trial(const Options& options, const ModuleFile& module, bool hasRelease,
-                  std::string& warning) {
-    std::printf("\none creation and release through RovikIF (system %d), the module loaded for "
-                "it:\n",
-                options.system);
-    std::fflush(stdout);
+// creation does not load it afresh. Sets report.problem to which step failed and why, unless
+// every step answered as it should; a module without ReleaseSystem passes with a warning.
+// The lines are printed as the trial goes when `print` is set, so that they stand even when
+// the module takes the process down.
+void Trial(const Options& options, Report& report, bool print) {
+    const ModuleFile& module = report.file;
+    const bool hasRelease = Exports(module.read.names, "ReleaseSystem");
+    if (print) {
+        std::printf("\none creation and release through RovikIF (system %d), the module loaded "
+                    "for it:\n",
+                    options.system);
+        std::fflush(stdout);
+    }
     std::string failure;
     platform::ModuleHandle handle = LoadForTrial(module, failure);
     if (handle == nullptr) {
-        std::printf("  not loaded: %s\n", failure.c_str());
-        return "it does not load: " + failure;
+        if (print)
+            std::printf("  not loaded: %s\n", failure.c_str());
+        report.problem = "it does not load: " + failure;
+        return;
     }
+    TrialFound trial;
     const std::string loaded = platform::LoadedModuleFile(handle);
-    std::printf("  loaded as %s\n", loaded.empty() ? module.file.c_str() : loaded.c_str());
-    if (!loaded.empty() && !SameFile(loaded, module.file))
-        std::printf("  (not the file whose export table is listed above, %s)\n",
-                    module.file.c_str());
-    std::fflush(stdout);
+    trial.loadedAs = loaded.empty() ? module.file : loaded;
+    if (print) {
+        std::printf("  loaded as %s\n", trial.loadedAs.c_str());
+        if (!loaded.empty() && !SameFile(loaded, module.file))
+            std::printf("  (not the file whose export table is listed above, %s)\n",
+                        module.file.c_str());
+        std::fflush(stdout);
+    }
 
     ApplyTraceLevel(options);
     char* text = nullptr;
-    const int created = CreateSystem(options.system, module.name, nullptr, nullptr, &text);
-    std::printf("  CreateSystem: %s\n", Answer(created, text).c_str());
+    const int created = CreateSystem(options.system, report.module, nullptr, nullptr, &text);
+    trial.created = Keep(created, text);
+    if (print)
+        std::printf("  CreateSystem: %s\n", AnswerText(trial.created).c_str());
     ReportTraceLog(options);
     // RovikIF holds the system whenever the module reported no error text.
     const bool held = text == nullptr;
@@ -256,16 +393,96 @@ std::string Trial(const Options& options, const ModuleFile& module, bool hasRele
     if (held) {
         text = nullptr;
         const int released = ReleaseSystem(options.system, &text);
-        std::printf("  ReleaseSystem: %s\n", Answer(released, text).c_str());
+        trial.released = Keep(released, text);
+        if (print)
+            std::printf("  ReleaseSystem: %s\n", AnswerText(*trial.released).c_str());
         const int expected = hasRelease ? options.system : 0;
         if (released != expected && failure.empty())
-            failure = "its ReleaseSystem answered " + Answer(released, text) +
+            failure = "its ReleaseSystem answered " + AnswerText(*trial.released) +
                       ", not the system id " + std::to_string(options.system);
         else if (!hasRelease)
-            warning = "it exports no ReleaseSystem: the systems it creates are never released";
+            report.warning =
+                "it exports no ReleaseSystem: the systems it creates are never released";
     }
     platform::UnloadModule(handle);
-    return failure;
+    report.trial = std::move(trial);
+    report.problem = failure;
+}
+
+// Standard output sent to standard error for as long as it lives.
+class OutputSentToError {
+  public:
+    OutputSentToError() : sent_(platform::SendStandardOutputToError()) {}
+    ~OutputSentToError() {
+        if (sent_)
+            platform::RestoreStandardOutput();
+    }
+    OutputSentToError(const OutputSentToError&) = delete;
+    OutputSentToError& operator=(const OutputSentToError&) = delete;
+
+  private:
+    bool sent_;
+};
+
+std::string FactsText(const platform::FileFacts& facts) {
+    return facts.path + ", " + std::to_string(facts.size) + " bytes, modified " +
+           UtcTimeText(facts.modified);
+}
+
+std::string JsonAnswer(const Answered& answer) {
+    return "{\"result\": " + std::to_string(answer.result) +
+           ", \"text\": " + (answer.text ? JsonString(*answer.text) : "null") + "}";
+}
+
+std::string JsonTextOrNull(const std::string& text) {
+    return text.empty() ? "null" : JsonString(text);
+}
+
+// The report as one JSON object (docs/rovik.md): the module as named, the file's facts, the
+// entry points with their near misses, the trial's answers, the verdict.
+std::string ReportJson(const Options& options, const Report& report) {
+    std::string out = "{\n  \"module\": " + JsonString(report.module) + ",\n  \"file\": ";
+    if (report.facts) {
+        out += "{\"path\": " + JsonString(report.facts->path) +
+               ", \"size\": " + std::to_string(report.facts->size) +
+               ", \"modified\": " + JsonString(UtcTimeText(report.facts->modified)) +
+               ", \"found\": " + JsonString(report.file.file) + "}";
+    } else {
+        out += "null";
+    }
+    out += ",\n  \"entryPoints\": [";
+    bool firstEntry = true;
+    for (const EntryPointFound& entry : report.entryPoints) {
+        out += firstEntry ? "\n" : ",\n";
+        firstEntry = false;
+        out += "    {\"name\": " + JsonString(entry.name) +
+               ", \"for\": " + JsonString(entry.reachedBy) +
+               ", \"exported\": " + (entry.exported ? "true" : "false") + ", \"nearMisses\": [";
+        bool firstMiss = true;
+        for (const NearMiss& miss : entry.nearMisses) {
+            out += firstMiss ? "" : ", ";
+            firstMiss = false;
+            out += "{\"name\": " + JsonString(miss.exported) +
+                   ", \"kind\": " + JsonString(miss.kind) + ", \"text\": " + JsonString(miss.text) +
+                   "}";
+        }
+        out += "]}";
+    }
+    out += report.entryPoints.empty() ? "],\n  \"trial\": " : "\n  ],\n  \"trial\": ";
+    if (report.trial) {
+        out += "{\"system\": " + std::to_string(options.system) +
+               ", \"loadedAs\": " + JsonString(report.trial->loadedAs) +
+               ",\n            \"create\": " + JsonAnswer(report.trial->created) +
+               ",\n            \"release\": " +
+               (report.trial->released ? JsonAnswer(*report.trial->released) : "null") + "}";
+    } else {
+        out += "null";
+    }
+    out += ",\n  \"usable\": ";
+    out += report.problem.empty() ? "true" : "false";
+    out += ",\n  \"warning\": " + JsonTextOrNull(report.warning) +
+           ",\n  \"problem\": " + JsonTextOrNull(report.problem) + "\n}\n";
+    return out;
 }
 
 } // namespace
@@ -285,37 +502,65 @@ std::string WhyModuleCannotBeLoaded(const std::string& module) {
 }
 
 int CheckModule(const Options& options, const std::string& module) {
+    return CheckModule(options, module, CheckFormat::kText);
+}
+
+int CheckModule(const Options& options, const std::string& module, CheckFormat format) {
     if (module.empty()) {
         std::fprintf(stderr, "rovik check: MODULE is empty\nRun with --help for more "
                              "information.\n");
         return kExitUsage;
     }
-    std::printf("rovik check: %s\n", module.c_str());
-    const ModuleFile found = ReadModule(module);
-    if (!found.failure.empty()) {
-        std::printf("  not loaded: %s\n", found.failure.c_str());
+    const bool text = format == CheckFormat::kText;
+    Report report;
+    report.module = module;
+    if (text)
+        std::printf("rovik check: %s\n", module.c_str());
+    report.file = ReadModule(module);
+    if (!report.file.failure.empty()) {
+        report.problem = report.file.failure;
+        if (text)
+            std::printf("  not loaded: %s\n", report.problem.c_str());
+        else
+            std::fputs(ReportJson(options, report).c_str(), stdout);
         return kExitFailed;
     }
-    std::printf("  %s: its export table read from the file, without loading it\n",
-                found.file.c_str());
+    platform::FileFacts facts;
+    if (platform::ReadFileFacts(report.file.file.c_str(), facts))
+        report.facts = facts;
+    report.entryPoints = FindEntryPoints(report.file.read.names);
+    if (text) {
+        std::printf("  %s: its export table read from the file, without loading it\n",
+                    report.file.file.c_str());
+        std::printf("  file %s\n",
+                    report.facts ? FactsText(*report.facts).c_str() : "facts cannot be read");
+        PrintEntryPoints(report.entryPoints);
+    }
 
-    if (!ReportEntryPoints(found.read.names)) {
-        std::printf("\nrovik check: the module exports no CreateSystem (not loaded, no creation "
-                    "tried)\n");
-        return kExitFailed;
+    const bool hasCreate = Exports(report.file.read.names, "CreateSystem");
+    if (!hasCreate) {
+        report.problem = "the module exports no CreateSystem (not loaded, no creation tried)";
+    } else if (text) {
+        Trial(options, report, true);
+    } else {
+        // Whatever the trial writes to standard output (trace records, the module's own
+        // lines) goes to standard error, so that standard output holds the report alone.
+        const OutputSentToError sent;
+        Trial(options, report, false);
     }
-    std::string warning;
-    const std::string failure =
-        Trial(options, found, Exports(found.read.names, "ReleaseSystem"), warning);
-    if (!failure.empty()) {
-        std::printf("\nrovik check: the module cannot be used: %s\n", failure.c_str());
-        return kExitFailed;
-    }
-    if (!warning.empty())
-        std::printf("\nrovik check: the module can be used, but %s\n", warning.c_str());
-    else
+
+    if (!text) {
+        std::fputs(ReportJson(options, report).c_str(), stdout);
+    } else if (!hasCreate) {
+        std::printf("\nrovik check: %s\n", report.problem.c_str());
+    } else if (!report.problem.empty()) {
+        std::printf("\nrovik check: the module cannot be used: %s\n", report.problem.c_str());
+    } else if (!report.warning.empty()) {
+        std::printf("\nrovik check: the module can be used, but %s\n", report.warning.c_str());
+    } else {
         std::printf("\nrovik check: the module can be used\n");
-    return kExitDone;
+    }
+    return report.problem.empty() ? kExitDone : kExitFailed;
 }
 
 } // namespace rovik

@@ -1,4 +1,5 @@
 // The calls of a log as trace events (Trace Event Format JSON), which trace viewers open.
+#include "JsonText.h"
 #include "TimelineWriters.h"
 
 #include <charconv>
@@ -7,29 +8,6 @@
 #include <utility>
 
 namespace rovik::timeline {
-
-namespace {
-
-// A JSON string: quotes, backslashes and control characters escaped.
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
-} // namespace
 
 std::string FormatNumber(double value) {
     char text[32];

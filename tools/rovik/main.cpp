@@ -1,5 +1,6 @@
 // rovik: a debugger host on RovikIF for the simulator entity module, and a checker for
 // entity modules.
+#include "Check.h"
 #include "Commands.h"
 #include "Output.h"
 #include "RovikVersion.h"
@@ -102,6 +103,8 @@ int RunCommand(int argc, char** argv) {
     check->add_option("MODULE", module, "the module's path")->required();
     check->footer(kExitCodes);
     AddSystemOption(*check, options, "system id for the trial creation");
+    bool checkJson = false;
+    check->add_flag("--json", checkJson, "print the report as one JSON object");
 
     rovik::TimelineOptions timelineOptions;
     CLI::App* timeline = app.add_subcommand(
@@ -125,7 +128,8 @@ int RunCommand(int argc, char** argv) {
         if (*run)
             return rovik::RunScript(options, script);
         if (*check)
-            return rovik::CheckModule(options, module);
+            return rovik::CheckModule(
+                options, module, checkJson ? rovik::CheckFormat::kJson : rovik::CheckFormat::kText);
         if (*timeline)
             return rovik::MakeTimeline(timelineOptions);
         return rovik::RunPrompt(options);

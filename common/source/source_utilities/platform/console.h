@@ -1,5 +1,5 @@
-// The console of the host tools: the standard streams, the terminal of standard input, its
-// reads, the user's interrupt and the system's requests to end. Part of
+// The console of the host tools: the standard streams and their redirection, the terminal of
+// standard input, its reads, the user's interrupt and the system's requests to end. Part of
 // rovikif_platform_tools, never used by the library itself.
 #pragma once
 
@@ -14,6 +14,17 @@ namespace platform {
 // reader is gone fails (EPIPE) instead of ending the program. Nothing on Windows, where
 // both already hold.
 void PrepareStandardStreams();
+
+// Sends what is written to standard output to standard error until RestoreStandardOutput:
+// the tool's own writes, the library's and those of the modules it loads (on Windows the
+// standard output handle as well, which a module with a runtime of its own writes to), for a
+// tool whose standard output must hold its report alone. Standard output is flushed first.
+// False, with nothing changed, when it cannot be done.
+bool SendStandardOutputToError();
+// Standard output as it was before SendStandardOutputToError (flushed first); a write that
+// failed meanwhile, on standard error, leaves no error mark on it. Nothing when it was not
+// sent.
+void RestoreStandardOutput();
 
 // Whether standard input is a terminal (console).
 bool StandardInputIsTerminal();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <initializer_list>
 
 namespace VEKO_KALM {
@@ -26,6 +27,8 @@ volatile sig_atomic_t endStatus = 0; // 128 + the first signal that asked to end
 int signalPipe[2] = {-1, -1};
 
 termios savedModes{};
+int savedOutput = -1;            // standard output while SendStandardOutputToError holds it
+bool outputFailedBefore = false; // whether a write to it had failed before then
 bool modesSaved = false;
 
 void OnSignal(int signal) {
@@ -64,6 +67,34 @@ void PrepareStandardStreams() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool SendStandardOutputToError() {
+    if (savedOutput >= 0)
+        return true;
+    std::fflush(stdout);
+    const int saved = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved < 0)
+        return false;
+    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        ::close(saved);
+        return false;
+    }
+    savedOutput = saved;
+    outputFailedBefore = std::ferror(stdout) != 0;
+    return true;
+}
+
+void RestoreStandardOutput() {
+    if (savedOutput < 0)
+        return;
+    std::fflush(stdout);
+    ::dup2(savedOutput, STDOUT_FILENO);
+    // A write that failed meanwhile failed on standard error, not on standard output.
+    if (!outputFailedBefore)
+        std::clearerr(stdout);
+    ::close(savedOutput);
+    savedOutput = -1;
 }
 
 bool StandardInputIsTerminal() {

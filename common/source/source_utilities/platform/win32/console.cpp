@@ -19,12 +19,16 @@
 #include <stdio.h>
 
 #include <climits>
+#include <cstdio>
 
 namespace VEKO_KALM {
 namespace platform {
 
 namespace {
 
+int savedOutput = -1;            // standard output while SendStandardOutputToError holds it
+bool outputFailedBefore = false; // whether a write to it had failed before then
+HANDLE savedOutputHandle = nullptr;
 HANDLE interruptEvent = nullptr; // manual reset, set by the first interrupt
 SRWLOCK readLock = SRWLOCK_INIT;
 HANDLE readingThread = nullptr; // the thread in ReadStandardInput's read, under readLock
@@ -66,6 +70,37 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 } // namespace
 
 void PrepareStandardStreams() {}
+
+bool SendStandardOutputToError() {
+    if (savedOutput >= 0)
+        return true;
+    std::fflush(stdout);
+    const int saved = ::_dup(::_fileno(stdout));
+    if (saved < 0)
+        return false;
+    if (::_dup2(::_fileno(stderr), ::_fileno(stdout)) != 0) {
+        ::_close(saved);
+        return false;
+    }
+    savedOutput = saved;
+    outputFailedBefore = std::ferror(stdout) != 0;
+    savedOutputHandle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, ::GetStdHandle(STD_ERROR_HANDLE));
+    return true;
+}
+
+void RestoreStandardOutput() {
+    if (savedOutput < 0)
+        return;
+    std::fflush(stdout);
+    ::_dup2(savedOutput, ::_fileno(stdout));
+    // A write that failed meanwhile failed on standard error, not on standard output.
+    if (!outputFailedBefore)
+        std::clearerr(stdout);
+    ::_close(savedOutput);
+    savedOutput = -1;
+    ::SetStdHandle(STD_OUTPUT_HANDLE, savedOutputHandle);
+}
 
 bool StandardInputIsTerminal() {
     return ::_isatty(::_fileno(stdin)) != 0;
