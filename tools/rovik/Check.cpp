@@ -1,8 +1,9 @@
 // rovik check: what RovikIF finds in a module, and the names it would miss. The module's
 // export table is read from the file first, without loading it; the module is loaded only
 // for one trial creation and release, once it exports CreateSystem.
+#include "AnswerText.h"
 #include "Commands.h"
-#include "Session.h"
+#include "SessionSetup.h"
 
 #include "OperationList.h"
 

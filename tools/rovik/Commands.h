@@ -34,19 +34,4 @@ int CheckModule(const Options& options, const std::string& module);
 // start-up code). Empty when it loads and exports CreateSystem.
 std::string WhyModuleCannotBeLoaded(const std::string& module);
 
-// Sets VEKO_TRACE_LOGGING when a level was asked for.
-void ApplyTraceLevel(const Options& options);
-// After the first creation: where the log file is, when a level was asked for or
-// VEKO_TRACE_LOGGING already names one.
-void ReportTraceLog(const Options& options);
-
-class Session;
-// The opening of every session: the module named, the system created, the log file
-// reported. False (with a message) when the system cannot be created.
-bool OpenSession(const Options& options, Session& session);
-// The ending of every session: says so when an interrupt or a request to end stopped it
-// (the exit status becomes 130, or 128 + the signal's number), and releases every system.
-// Answers the exit status.
-int EndSession(Session& session, int status);
-
 } // namespace rovik

@@ -1,5 +1,6 @@
 // The operations of a session script: RovikIF's exports in the simulator's terms, the
 // simulator's controls, and the session's own commands.
+#include "AnswerText.h"
 #include "Script.h"
 #include "Session.h"
 
@@ -55,6 +56,28 @@ std::string RunState(int state) {
     return std::string();
 }
 
+// What an answer adds to its result line: nothing, the run state, or the truth of a
+// yes-or-no question.
+std::string Nothing(long long) {
+    return std::string();
+}
+
+std::string RunStateOf(long long result) {
+    return RunState(static_cast<int>(result));
+}
+
+std::string Truth(long long result) {
+    return Bool(result != 0);
+}
+
+// The operations that take the current system alone: the export called, its answer printed.
+template <auto call, std::string (*extra)(long long) = Nothing>
+void OnSystem(Session& s, const Arguments&) {
+    char* text = nullptr;
+    const long long result = call(s.Current(), &text);
+    s.Result(result, text, extra(result));
+}
+
 // ---- programming -------------------------------------------------------------------------
 
 RovikSimJob JobOf(const Arguments& a) {
@@ -99,28 +122,10 @@ void Disable(Session& s, const Arguments& a) {
     s.Result(result, text, result == 0 && text == nullptr ? "job " + std::to_string(job) : "");
 }
 
-void EnableAll(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = EnableAllRovik(s.Current(), &text);
-    s.Result(result, text);
-}
-
-void DisableAll(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = DisableAllRovik(s.Current(), &text);
-    s.Result(result, text);
-}
-
 void Release(Session& s, const Arguments& a) {
     char* text = nullptr;
     const long long result =
         ReleaseRovik(s.Current(), Int(a, "unit"), a.Get("restart") != 0, &text);
-    s.Result(result, text);
-}
-
-void PreRun(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = RovikPreRun(s.Current(), &text);
     s.Result(result, text);
 }
 
@@ -201,30 +206,6 @@ void State(Session& s, const Arguments& a) {
     s.Result(result, text, extra);
 }
 
-void StopJob(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = GetStopCpuJobNumber(s.Current(), &text);
-    s.Result(result, text);
-}
-
-void HaltRefresh(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const int result = DSPHaltRefresh(s.Current(), &text);
-    s.Result(result, text, RunState(result));
-}
-
-void Reset(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = ResetSystem(s.Current(), &text);
-    s.Result(result, text);
-}
-
-void UpdateMap(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = UpdateOnMemoryMapChange(s.Current(), &text);
-    s.Result(result, text);
-}
-
 // ---- abilities and pins ----------------------------------------------------------------------
 
 void HasPrecise(Session& s, const Arguments& a) {
@@ -246,23 +227,10 @@ void SizeRequired(Session& s, const Arguments&) {
     s.Result(result, text, "size " + std::to_string(size));
 }
 
-void WhileRunning(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const bool answer = CanAccessWhileRunning(s.Current(), &text);
-    s.Result(answer, text, Bool(answer));
-}
-
-void RegardlessOfExecution(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const bool answer = CanAccessRegardlessOfExecution(s.Current(), &text);
-    s.Result(answer, text, Bool(answer));
-}
-
-int pinOwner = 0; // the host value a reserved pin is held for
-
 void ReservePin(Session& s, const Arguments& a) {
     char* text = nullptr;
-    const long long result = ReserveEmuPin(s.Current(), Int(a, "pin"), &pinOwner, &text);
+    const long long result =
+        ReserveEmuPin(s.Current(), Int(a, "pin"), s.EmulationPinOwner(), &text);
     s.Result(result, text);
 }
 
@@ -359,176 +327,174 @@ void Quit(Session& s, const Arguments&) {
     s.quitRequested = true;
 }
 
-const std::vector<ArgumentSpec> kJobArguments = {
-    {"job", nullptr, nullptr, kInt, "the host's job number (positive)"},
-    {"kind", nullptr, kKinds, kInt, nullptr},
-    {"comparator", "any", kComparators, kInt, "break: 0-1, watch: 2-3"},
-    {"counter", "cycles", kCounters, kInt, "count: the counter that counts"},
-    {"address", "0", nullptr, kUnsigned, "break, watch: the address matched"},
-    {"count", "1", nullptr, kUnsigned, "count: events until the match"},
-    {"access", "any", kAccesses, kInt, "watch: the accesses matched"},
+// ---- the table ---------------------------------------------------------------------------
+
+// An argument, said by name: Argument("unit").Names(kUnits).Help("...") is a required int
+// that also takes the names; Default makes it optional.
+class Argument {
+  public:
+    explicit Argument(const char* name, ValueType type = kInt)
+        : spec_{name, nullptr, nullptr, type, nullptr} {}
+    Argument Default(const char* value) const { return With(&ArgumentSpec::defaultValue, value); }
+    Argument Names(const char* names) const { return With(&ArgumentSpec::names, names); }
+    Argument Help(const char* help) const { return With(&ArgumentSpec::help, help); }
+    operator ArgumentSpec() const { return spec_; }
+
+  private:
+    Argument With(const char* ArgumentSpec::*field, const char* value) const {
+        Argument changed = *this;
+        changed.spec_.*field = value;
+        return changed;
+    }
+    ArgumentSpec spec_;
 };
+
+// A yes/no argument, "no" unless given.
+Argument Flag(const char* name) {
+    return Argument(name, kFlag).Default("no");
+}
+
+// A row of the table: Row(name, handler, help), then what it takes.
+class Row {
+  public:
+    Row(const char* name, void (*run)(Session&, const Arguments&), const char* help)
+        : spec_{name, {}, nullptr, help, run} {}
+    Row Takes(std::vector<ArgumentSpec> arguments) const {
+        Row changed = *this;
+        changed.spec_.arguments = std::move(arguments);
+        return changed;
+    }
+    // "null" in place of the structure the operation hands the module, which is `what`.
+    Row OrNull(const char* what) const {
+        Row changed = *this;
+        changed.spec_.nullHelp = what;
+        return changed;
+    }
+    operator OperationSpec() const { return spec_; }
+
+  private:
+    OperationSpec spec_;
+};
+
+// The rows of the operations named as RovikIF's exports.
+Row Export(Operation operation, void (*run)(Session&, const Arguments&), const char* help) {
+    return Row(ExportName(operation), run, help);
+}
+
+const std::vector<ArgumentSpec> kJobArguments = {
+    Argument("job").Help("the host's job number (positive)"),
+    Argument("kind").Names(kKinds),
+    Argument("comparator").Default("any").Names(kComparators).Help("break: 0-1, watch: 2-3"),
+    Argument("counter").Default("cycles").Names(kCounters).Help("count: the counter that counts"),
+    Argument("address", kUnsigned).Default("0").Help("break, watch: the address matched"),
+    Argument("count", kUnsigned).Default("1").Help("count: events until the match"),
+    Argument("access").Default("any").Names(kAccesses).Help("watch: the accesses matched"),
+};
+
+const std::vector<ArgumentSpec> kSystemArgument = {
+    Argument("system").Default("current").Names("current=-1")};
+const char* const kUnitHelp = "comparators 0-3, counter jobs 4-6";
+const char* const kPinHelp = "0-1";
 
 } // namespace
 
 const std::vector<OperationSpec>& Operations() {
     static const std::vector<OperationSpec> operations = {
-        {ExportName(Operation::CreateSystem),
-         {{"system", "current", "current=-1", kInt, nullptr}},
-         nullptr,
-         "Creates a system from the module (--module) and makes it the current one.",
-         Create},
-        {ExportName(Operation::ReleaseSystem),
-         {{"system", "current", "current=-1", kInt, nullptr}},
-         nullptr,
-         "Releases a system.",
-         ReleaseSystemOperation},
-        {"system",
-         {{"id", nullptr, nullptr, kInt, nullptr}},
-         nullptr,
-         "Makes another system the current one (operations below work on it).",
-         UseSystem},
-        {ExportName(Operation::ProgramRovik), kJobArguments, "the job",
-         "Programs a job that halts the target when it matches; answers the unit it took.",
-         Program},
-        {ExportName(Operation::ProgramRovikInDetectMode), kJobArguments, "the job",
-         "Programs a job whose matches are only counted (GetCurrentState selector=hitsN).",
-         ProgramDetect},
-        {ExportName(Operation::ProgramRovikInTestMode), kJobArguments, "the job",
-         "Answers what ProgramRovik would, programming nothing.", ProgramTest},
-        {ExportName(Operation::DisableRovik),
-         {{"unit", nullptr, nullptr, kInt, "comparators 0-3, counter jobs 4-6"},
-          {"free", "no", nullptr, kFlag, "also free the unit"}},
-         nullptr,
-         "Disables one unit; answers its job number.",
-         Disable},
-        {ExportName(Operation::EnableAllRovik),
-         {},
-         nullptr,
-         "Enables every unit that holds a job.",
-         EnableAll},
-        {ExportName(Operation::DisableAllRovik), {}, nullptr, "Disables every unit.", DisableAll},
-        {ExportName(Operation::ReleaseRovik),
-         {{"unit", nullptr, kUnits, kInt, "comparators 0-3, counter jobs 4-6"},
-          {"restart", "no", nullptr, kFlag, "also clear the stop job for a new run"}},
-         nullptr,
-         "Frees a unit, or every unit.",
-         Release},
-        {ExportName(Operation::RovikPreRun),
-         {},
-         nullptr,
-         "Clears the stop job and the run timer before a run.",
-         PreRun},
-        {ExportName(Operation::CreateMacro),
-         {{"kind", nullptr, kKinds, kInt, nullptr},
-          {"value", "0", nullptr, kUnsigned, "the address, or the count"}},
-         "the macro",
-         "Builds a job of that kind (no system needed).",
-         Macro},
-        {ExportName(Operation::GetDPMask),
-         {{"comparator", nullptr, nullptr, kInt, nullptr},
-          {"address", "0", nullptr, kUnsigned, "an address to put under the mask"}},
-         "the mask",
-         "The address mask of a comparator.",
-         Mask},
-        {ExportName(Operation::ReadCounterValue),
-         {{"counter", nullptr, kCounters, kInt, nullptr}, {"part", "whole", kParts, kInt, nullptr}},
-         "the value",
-         "Reads an event counter (the target must be halted).",
-         ReadCounter},
-        {ExportName(Operation::ReadTimerValue),
-         {{"timer", nullptr, kTimers, kInt, nullptr}, {"part", "whole", kParts, kInt, nullptr}},
-         "the value",
-         "Reads a timer.",
-         ReadTimer},
-        {ExportName(Operation::ConvertCounterValue),
-         {{"counter", nullptr, kCounters, kInt, nullptr},
-          {"value", nullptr, nullptr, kUnsignedLongLong, "a raw count"}},
-         "the value",
-         "A count in its counter's unit: nanoseconds for cycles.",
-         Convert},
-        {ExportName(Operation::GetCounterRegIndex),
-         {{"counter", nullptr, kCounters, kInt, nullptr}},
-         nullptr,
-         "The register index of a counter.",
-         CounterIndex},
-        {ExportName(Operation::GetTimerRegIndex),
-         {{"timer", nullptr, kTimers, kInt, nullptr}},
-         nullptr,
-         "The register index of a timer.",
-         TimerIndex},
-        {ExportName(Operation::GetCurrentState),
-         {{"selector", nullptr, kSelectors, kInt, nullptr}},
-         nullptr,
-         "A value of the unit's state.",
-         State},
-        {ExportName(Operation::GetStopCpuJobNumber),
-         {},
-         nullptr,
-         "The job that stopped the target (0: none).",
-         StopJob},
-        {ExportName(Operation::DSPHaltRefresh), {}, nullptr, "The run state.", HaltRefresh},
-        {ExportName(Operation::ResetSystem),
-         {},
-         nullptr,
-         "Resets the target; jobs and pins stay.",
-         Reset},
-        {ExportName(Operation::UpdateOnMemoryMapChange),
-         {},
-         nullptr,
-         "Tells the module the memory map changed.",
-         UpdateMap},
-        {ExportName(Operation::HasPreciseBP),
-         {{"data", "no", nullptr, kFlag, "ask about the data comparators"}},
-         nullptr,
-         "Whether the comparators stop the target precisely.",
-         HasPrecise},
-        {ExportName(Operation::IsPreciseBP),
-         {{"comparator", nullptr, nullptr, kInt, nullptr}},
-         nullptr,
-         "Whether a comparator stops the target precisely.",
-         IsPrecise},
-        {ExportName(Operation::BreakpointSizeIsRequired),
-         {},
-         nullptr,
-         "Whether a breakpoint needs a size, and the size.",
-         SizeRequired},
-        {ExportName(Operation::CanAccessWhileRunning),
-         {},
-         nullptr,
-         "Whether the unit can be reached while running.",
-         WhileRunning},
-        {ExportName(Operation::CanAccessRegardlessOfExecution),
-         {},
-         nullptr,
-         "Whether the whole unit can be reached whatever the target does.",
-         RegardlessOfExecution},
-        {ExportName(Operation::ReserveEmuPin),
-         {{"pin", nullptr, nullptr, kInt, "0-1"}},
-         nullptr,
-         "Reserves an emulation pin.",
-         ReservePin},
-        {ExportName(Operation::ReleaseEmuPin),
-         {{"pin", nullptr, nullptr, kInt, "0-1"}},
-         nullptr,
-         "Releases an emulation pin.",
-         ReleasePin},
-        {"run",
-         {{"cycles", nullptr, nullptr, kUnsignedLongLong, nullptr}},
-         nullptr,
-         "Simulator: runs the target for at most that many cycles, or until a job halts it.",
-         Run},
-        {"halt", {}, nullptr, "Simulator: halts a running target.", Halt},
-        {"access",
-         {{"address", nullptr, nullptr, kUnsigned, nullptr},
-          {"access", nullptr, "read=1 write=2", kInt, nullptr},
-          {"after", "0", nullptr, kUnsigned, "cycles of running before the access"}},
-         nullptr,
-         "Simulator: makes the target access an address while it runs.",
-         Access},
-        {"clock", {}, nullptr, "Simulator: cycles run since the system was created.", Clock},
-        {"help", {}, nullptr, "Lists the operations.", Help},
-        {"quit", {}, nullptr, "Ends the session; every system created is released.", Quit},
+        Export(Operation::CreateSystem, Create,
+               "Creates a system from the module (--module) and makes it the current one.")
+            .Takes(kSystemArgument),
+        Export(Operation::ReleaseSystem, ReleaseSystemOperation, "Releases a system.")
+            .Takes(kSystemArgument),
+        Row("system", UseSystem,
+            "Makes another system the current one (operations below work on it).")
+            .Takes({Argument("id")}),
+        Export(Operation::ProgramRovik, Program,
+               "Programs a job that halts the target when it matches; answers the unit it took.")
+            .Takes(kJobArguments)
+            .OrNull("the job"),
+        Export(Operation::ProgramRovikInDetectMode, ProgramDetect,
+               "Programs a job whose matches are only counted (GetCurrentState selector=hitsN).")
+            .Takes(kJobArguments)
+            .OrNull("the job"),
+        Export(Operation::ProgramRovikInTestMode, ProgramTest,
+               "Answers what ProgramRovik would, programming nothing.")
+            .Takes(kJobArguments)
+            .OrNull("the job"),
+        Export(Operation::DisableRovik, Disable, "Disables one unit; answers its job number.")
+            .Takes({Argument("unit").Help(kUnitHelp), Flag("free").Help("also free the unit")}),
+        Export(Operation::EnableAllRovik, OnSystem<EnableAllRovik>,
+               "Enables every unit that holds a job."),
+        Export(Operation::DisableAllRovik, OnSystem<DisableAllRovik>, "Disables every unit."),
+        Export(Operation::ReleaseRovik, Release, "Frees a unit, or every unit.")
+            .Takes({Argument("unit").Names(kUnits).Help(kUnitHelp),
+                    Flag("restart").Help("also clear the stop job for a new run")}),
+        Export(Operation::RovikPreRun, OnSystem<RovikPreRun>,
+               "Clears the stop job and the run timer before a run."),
+        Export(Operation::CreateMacro, Macro, "Builds a job of that kind (no system needed).")
+            .Takes({Argument("kind").Names(kKinds),
+                    Argument("value", kUnsigned).Default("0").Help("the address, or the count")})
+            .OrNull("the macro"),
+        Export(Operation::GetDPMask, Mask, "The address mask of a comparator.")
+            .Takes({Argument("comparator"), Argument("address", kUnsigned)
+                                                .Default("0")
+                                                .Help("an address to put under the mask")})
+            .OrNull("the mask"),
+        Export(Operation::ReadCounterValue, ReadCounter,
+               "Reads an event counter (the target must be halted).")
+            .Takes({Argument("counter").Names(kCounters),
+                    Argument("part").Default("whole").Names(kParts)})
+            .OrNull("the value"),
+        Export(Operation::ReadTimerValue, ReadTimer, "Reads a timer.")
+            .Takes(
+                {Argument("timer").Names(kTimers), Argument("part").Default("whole").Names(kParts)})
+            .OrNull("the value"),
+        Export(Operation::ConvertCounterValue, Convert,
+               "A count in its counter's unit: nanoseconds for cycles.")
+            .Takes({Argument("counter").Names(kCounters),
+                    Argument("value", kUnsignedLongLong).Help("a raw count")})
+            .OrNull("the value"),
+        Export(Operation::GetCounterRegIndex, CounterIndex, "The register index of a counter.")
+            .Takes({Argument("counter").Names(kCounters)}),
+        Export(Operation::GetTimerRegIndex, TimerIndex, "The register index of a timer.")
+            .Takes({Argument("timer").Names(kTimers)}),
+        Export(Operation::GetCurrentState, State, "A value of the unit's state.")
+            .Takes({Argument("selector").Names(kSelectors)}),
+        Export(Operation::GetStopCpuJobNumber, OnSystem<GetStopCpuJobNumber>,
+               "The job that stopped the target (0: none)."),
+        Export(Operation::DSPHaltRefresh, OnSystem<DSPHaltRefresh, RunStateOf>, "The run state."),
+        Export(Operation::ResetSystem, OnSystem<ResetSystem>,
+               "Resets the target; jobs and pins stay."),
+        Export(Operation::UpdateOnMemoryMapChange, OnSystem<UpdateOnMemoryMapChange>,
+               "Tells the module the memory map changed."),
+        Export(Operation::HasPreciseBP, HasPrecise,
+               "Whether the comparators stop the target precisely.")
+            .Takes({Flag("data").Help("ask about the data comparators")}),
+        Export(Operation::IsPreciseBP, IsPrecise,
+               "Whether a comparator stops the target precisely.")
+            .Takes({Argument("comparator")}),
+        Export(Operation::BreakpointSizeIsRequired, SizeRequired,
+               "Whether a breakpoint needs a size, and the size."),
+        Export(Operation::CanAccessWhileRunning, OnSystem<CanAccessWhileRunning, Truth>,
+               "Whether the unit can be reached while running."),
+        Export(Operation::CanAccessRegardlessOfExecution,
+               OnSystem<CanAccessRegardlessOfExecution, Truth>,
+               "Whether the whole unit can be reached whatever the target does."),
+        Export(Operation::ReserveEmuPin, ReservePin, "Reserves an emulation pin.")
+            .Takes({Argument("pin").Help(kPinHelp)}),
+        Export(Operation::ReleaseEmuPin, ReleasePin, "Releases an emulation pin.")
+            .Takes({Argument("pin").Help(kPinHelp)}),
+        Row("run", Run,
+            "Simulator: runs the target for at most that many cycles, or until a job halts it.")
+            .Takes({Argument("cycles", kUnsignedLongLong)}),
+        Row("halt", Halt, "Simulator: halts a running target."),
+        Row("access", Access, "Simulator: makes the target access an address while it runs.")
+            .Takes({Argument("address", kUnsigned), Argument("access").Names("read=1 write=2"),
+                    Argument("after", kUnsigned)
+                        .Default("0")
+                        .Help("cycles of running before the access")}),
+        Row("clock", Clock, "Simulator: cycles run since the system was created."),
+        Row("help", Help, "Lists the operations."),
+        Row("quit", Quit, "Ends the session; every system created is released."),
     };
     return operations;
 }

@@ -1,9 +1,11 @@
+// The interactive prompt: lines read one at a time, each run as it comes.
 #include "Commands.h"
 #include "LineReader.h"
 #include "Output.h"
 #include "Script.h"
 #include "ScriptLimits.h"
 #include "Session.h"
+#include "SessionSetup.h"
 
 #include "platform/console.h"
 

@@ -3,6 +3,7 @@
 #include "Output.h"
 #include "Script.h"
 #include "Session.h"
+#include "SessionSetup.h"
 
 #include "platform/console.h"
 

@@ -2,9 +2,8 @@
 // printing of each answer.
 #include "Session.h"
 
-#include "Commands.h"
+#include "AnswerText.h"
 #include "Output.h"
-
 #include "Script.h"
 
 #include "rovikif/rovikif.h"
@@ -13,25 +12,6 @@
 #include <vector>
 
 namespace rovik {
-
-std::string Quoted(const char* text) {
-    std::string quoted = "\"";
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c == '\n')
-            quoted += "\\n";
-        else if (*c == '"' || *c == '\\')
-            quoted += std::string("\\") + *c;
-        else
-            quoted += *c;
-    }
-    return quoted + '"';
-}
-
-std::string Hex(unsigned long long value) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "0x%llx", value);
-    return text;
-}
 
 Session::Session(std::string modulePath, int system, std::FILE* out)
     : modulePath_(std::move(modulePath)), current_(system), out_(out), controls_(nullptr, -1) {}
@@ -106,29 +86,6 @@ void Session::Result(long long result, const char* errorText, const std::string&
 void Session::Note(const std::string& text) {
     std::fprintf(out_, "  %s\n", text.c_str());
     FlushOutput(out_);
-}
-
-bool OpenSession(const Options& options, Session& session) {
-    std::printf("rovik: module %s\n", options.module.c_str());
-    std::printf("> CreateSystem (system %d)\n", options.system);
-    if (!session.Create(options.system)) {
-        const Session::Creation creation = session.LastCreation();
-        std::string why;
-        if (!creation.errorText)
-            why = "its CreateSystem answered " + std::to_string(creation.result) +
-                  " without an error text";
-        else if (creation.result != 1)
-            why = "its CreateSystem answered " + std::to_string(creation.result) +
-                  " with an error text";
-        else if ((why = WhyModuleCannotBeLoaded(options.module)).empty())
-            why = "its CreateSystem raised an exception or reported an error";
-        std::fprintf(stderr, "rovik: system %d cannot be created from %s: %s\n", options.system,
-                     options.module.c_str(), why.c_str());
-        std::fflush(stderr);
-        return false;
-    }
-    ReportTraceLog(options);
-    return true;
 }
 
 } // namespace rovik

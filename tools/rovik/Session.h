@@ -44,6 +44,10 @@ class Session {
     // A control the module exports beside its entry points, or null (and a note printed).
     void* Control(const char* name);
 
+    // The host's value that the module holds for the emulation pins this session reserves:
+    // its address stays valid until every system is released.
+    int* EmulationPinOwner() { return &emulationPinOwner_; }
+
     void Echo(const ScriptLine& line);
     // "  result R[, extra][, error "text"]".
     void Result(long long result, const char* errorText, const std::string& extra = "");
@@ -58,10 +62,7 @@ class Session {
     std::set<int> created_; // the systems RovikIF holds
     Creation lastCreation_;
     VEKO_KALM::uDll controls_;
+    int emulationPinOwner_ = 0;
 };
-
-// The text between quotes, with line feeds, quotes and backslashes escaped.
-std::string Quoted(const char* text);
-std::string Hex(unsigned long long value);
 
 } // namespace rovik
