@@ -56,26 +56,41 @@ std::string RunState(int state) {
     return std::string();
 }
 
+// The fields of a result line, each kept for expect as it is shown: "value 20", "job=1",
+// the run state.
+std::string Named(Session& s, const char* field, long long value, const std::string& shown) {
+    return std::string(field) + " " + s.Field(field, value, shown);
+}
+
+std::string Named(Session& s, const char* field, long long value) {
+    return Named(s, field, value, std::to_string(value));
+}
+
+std::string Keyed(Session& s, const char* field, long long value, const std::string& shown) {
+    return std::string(field) + "=" + s.Field(field, value, shown);
+}
+
+std::string StateOf(Session& s, long long result) {
+    const std::string state = RunState(static_cast<int>(result));
+    return state.empty() ? state : s.State(state);
+}
+
 // What an answer adds to its result line: nothing, the run state, or the truth of a
 // yes-or-no question.
-std::string Nothing(long long) {
+std::string Nothing(Session&, long long) {
     return std::string();
 }
 
-std::string RunStateOf(long long result) {
-    return RunState(static_cast<int>(result));
-}
-
-std::string Truth(long long result) {
+std::string Truth(Session&, long long result) {
     return Bool(result != 0);
 }
 
 // The operations that take the current system alone: the export called, its answer printed.
-template <auto call, std::string (*extra)(long long) = Nothing>
+template <auto call, std::string (*extra)(Session&, long long) = Nothing>
 void OnSystem(Session& s, const Arguments&) {
     char* text = nullptr;
     const long long result = call(s.Current(), &text);
-    s.Result(result, text, extra(result));
+    s.Result(result, text, extra(s, result));
 }
 
 // ---- programming -------------------------------------------------------------------------
@@ -96,7 +111,7 @@ void Program(Session& s, const Arguments& a) {
     char* text = nullptr;
     const int result =
         ProgramRovik(a.null ? nullptr : &job, s.Current(), Int(a, "access"), &unit, &text);
-    s.Result(result, text, unit >= 0 ? "unit " + std::to_string(unit) : "");
+    s.Result(result, text, unit >= 0 ? Named(s, "unit", unit) : "");
 }
 
 void ProgramDetect(Session& s, const Arguments& a) {
@@ -119,7 +134,7 @@ void Disable(Session& s, const Arguments& a) {
     int job = 0;
     char* text = nullptr;
     const int result = DisableRovik(s.Current(), &job, Int(a, "unit"), a.Get("free") != 0, &text);
-    s.Result(result, text, result == 0 && text == nullptr ? "job " + std::to_string(job) : "");
+    s.Result(result, text, result == 0 && text == nullptr ? Named(s, "job", job) : "");
 }
 
 void Release(Session& s, const Arguments& a) {
@@ -137,9 +152,11 @@ void Macro(Session& s, const Arguments& a) {
                                    const_cast<unsigned*>(&value), &text);
     std::string extra;
     if (result == 0 && text == nullptr && !a.null)
-        extra = "job=" + std::to_string(job.job) + " kind=" + std::to_string(job.kind) +
-                " index=" + std::to_string(job.index) + " address=" + Hex(job.address) +
-                " count=" + std::to_string(job.count);
+        extra = Keyed(s, "job", job.job, std::to_string(job.job)) + " " +
+                Keyed(s, "kind", job.kind, std::to_string(job.kind)) + " " +
+                Keyed(s, "index", job.index, std::to_string(job.index)) + " " +
+                Keyed(s, "address", job.address, Hex(job.address)) + " " +
+                Keyed(s, "count", job.count, std::to_string(job.count));
     s.Result(result, text, extra);
 }
 
@@ -151,7 +168,8 @@ void Mask(Session& s, const Arguments& a) {
     const int result = GetDPMask(s.Current(), &job, Int(a, "comparator"), a.null ? nullptr : &mask,
                                  &masked, &text);
     s.Result(result, text,
-             result == 0 && text == nullptr ? "mask " + Hex(mask) + ", address " + Hex(masked)
+             result == 0 && text == nullptr ? Named(s, "mask", mask, Hex(mask)) + ", " +
+                                                  Named(s, "address", masked, Hex(masked))
                                             : "");
 }
 
@@ -162,7 +180,10 @@ void ReadCounter(Session& s, const Arguments& a) {
     char* text = nullptr;
     const int result = ReadCounterValue(s.Current(), Int(a, "counter"), Int(a, "part"),
                                         a.null ? nullptr : &value, &text);
-    s.Result(result, text, result == 0 && text == nullptr ? "value " + std::to_string(value) : "");
+    s.Result(result, text,
+             result == 0 && text == nullptr
+                 ? Named(s, "value", static_cast<long long>(value), std::to_string(value))
+                 : "");
 }
 
 void ReadTimer(Session& s, const Arguments& a) {
@@ -170,7 +191,10 @@ void ReadTimer(Session& s, const Arguments& a) {
     char* text = nullptr;
     const int result = ReadTimerValue(s.Current(), Int(a, "timer"), Int(a, "part"),
                                       a.null ? nullptr : &value, &text);
-    s.Result(result, text, result == 0 && text == nullptr ? "value " + std::to_string(value) : "");
+    s.Result(result, text,
+             result == 0 && text == nullptr
+                 ? Named(s, "value", static_cast<long long>(value), std::to_string(value))
+                 : "");
 }
 
 void Convert(Session& s, const Arguments& a) {
@@ -199,7 +223,7 @@ void State(Session& s, const Arguments& a) {
     const int result = GetCurrentState(s.Current(), selector, &text);
     std::string extra;
     if (text == nullptr && selector == ROVIKSIM_SELECT_RUN_STATE)
-        extra = RunState(result);
+        extra = StateOf(s, result);
     else if (text == nullptr && selector != ROVIKSIM_SELECT_MAP_UPDATES &&
              selector < ROVIKSIM_SELECT_HITS)
         extra = Hex(static_cast<unsigned>(result));
@@ -224,7 +248,7 @@ void SizeRequired(Session& s, const Arguments&) {
     int size = 0;
     char* text = nullptr;
     const int result = BreakpointSizeIsRequired(s.Current(), &size, &text);
-    s.Result(result, text, "size " + std::to_string(size));
+    s.Result(result, text, Named(s, "size", size));
 }
 
 void ReservePin(Session& s, const Arguments& a) {
@@ -285,9 +309,10 @@ void Run(Session& s, const Arguments& a) {
     } while (result == ROVIKSIM_STATE_RUNNING && text == nullptr && done < cycles &&
              !VEKO_KALM::platform::StopRequested());
     if (result == ROVIKSIM_STATE_RUNNING && text == nullptr && done < cycles)
-        s.Result(result, text, "running, interrupted after " + std::to_string(done) + " cycles");
+        s.Result(result, text,
+                 StateOf(s, result) + ", interrupted after " + std::to_string(done) + " cycles");
     else
-        s.Result(result, text, RunState(result));
+        s.Result(result, text, StateOf(s, result));
 }
 
 void Halt(Session& s, const Arguments&) {
@@ -296,7 +321,7 @@ void Halt(Session& s, const Arguments&) {
         return;
     char* text = nullptr;
     const int result = halt(s.Current(), &text);
-    s.Result(result, text, RunState(result));
+    s.Result(result, text, StateOf(s, result));
 }
 
 void Access(Session& s, const Arguments& a) {
@@ -316,7 +341,10 @@ void Clock(Session& s, const Arguments&) {
     unsigned long long cycles = 0;
     char* text = nullptr;
     const int result = clock(s.Current(), &cycles, &text);
-    s.Result(result, text, result == 0 ? "cycles " + std::to_string(cycles) : "");
+    s.Result(result, text,
+             result == 0
+                 ? Named(s, "cycles", static_cast<long long>(cycles), std::to_string(cycles))
+                 : "");
 }
 
 void Help(Session& s, const Arguments&) {
@@ -358,7 +386,7 @@ Argument Flag(const char* name) {
 class Row {
   public:
     Row(const char* name, void (*run)(Session&, const Arguments&), const char* help)
-        : spec_{name, {}, nullptr, help, run} {}
+        : spec_{name, {}, nullptr, help, run, "result text"} {}
     Row Takes(std::vector<ArgumentSpec> arguments) const {
         Row changed = *this;
         changed.spec_.arguments = std::move(arguments);
@@ -368,6 +396,17 @@ class Row {
     Row OrNull(const char* what) const {
         Row changed = *this;
         changed.spec_.nullHelp = what;
+        return changed;
+    }
+    // The fields its result line shows beside the result and the error text.
+    Row Prints(const char* fields) const {
+        Row changed = *this;
+        changed.spec_.prints += std::string(" ") + fields;
+        return changed;
+    }
+    Row PrintsNoResult() const {
+        Row changed = *this;
+        changed.spec_.prints.clear();
         return changed;
     }
     operator OperationSpec() const { return spec_; }
@@ -407,11 +446,13 @@ const std::vector<OperationSpec>& Operations() {
             .Takes(kSystemArgument),
         Row("system", UseSystem,
             "Makes another system the current one (operations below work on it).")
-            .Takes({Argument("id")}),
+            .Takes({Argument("id")})
+            .PrintsNoResult(),
         Export(Operation::ProgramRovik, Program,
                "Programs a job that halts the target when it matches; answers the unit it took.")
             .Takes(kJobArguments)
-            .OrNull("the job"),
+            .OrNull("the job")
+            .Prints("unit"),
         Export(Operation::ProgramRovikInDetectMode, ProgramDetect,
                "Programs a job whose matches are only counted (GetCurrentState selector=hitsN).")
             .Takes(kJobArguments)
@@ -421,7 +462,8 @@ const std::vector<OperationSpec>& Operations() {
             .Takes(kJobArguments)
             .OrNull("the job"),
         Export(Operation::DisableRovik, Disable, "Disables one unit; answers its job number.")
-            .Takes({Argument("unit").Help(kUnitHelp), Flag("free").Help("also free the unit")}),
+            .Takes({Argument("unit").Help(kUnitHelp), Flag("free").Help("also free the unit")})
+            .Prints("job"),
         Export(Operation::EnableAllRovik, OnSystem<EnableAllRovik>,
                "Enables every unit that holds a job."),
         Export(Operation::DisableAllRovik, OnSystem<DisableAllRovik>, "Disables every unit."),
@@ -433,21 +475,25 @@ const std::vector<OperationSpec>& Operations() {
         Export(Operation::CreateMacro, Macro, "Builds a job of that kind (no system needed).")
             .Takes({Argument("kind").Names(kKinds),
                     Argument("value", kUnsigned).Default("0").Help("the address, or the count")})
-            .OrNull("the macro"),
+            .OrNull("the macro")
+            .Prints("job kind index address count"),
         Export(Operation::GetDPMask, Mask, "The address mask of a comparator.")
             .Takes({Argument("comparator"), Argument("address", kUnsigned)
                                                 .Default("0")
                                                 .Help("an address to put under the mask")})
-            .OrNull("the mask"),
+            .OrNull("the mask")
+            .Prints("mask address"),
         Export(Operation::ReadCounterValue, ReadCounter,
                "Reads an event counter (the target must be halted).")
             .Takes({Argument("counter").Names(kCounters),
                     Argument("part").Default("whole").Names(kParts)})
-            .OrNull("the value"),
+            .OrNull("the value")
+            .Prints("value"),
         Export(Operation::ReadTimerValue, ReadTimer, "Reads a timer.")
             .Takes(
                 {Argument("timer").Names(kTimers), Argument("part").Default("whole").Names(kParts)})
-            .OrNull("the value"),
+            .OrNull("the value")
+            .Prints("value"),
         Export(Operation::ConvertCounterValue, Convert,
                "A count in its counter's unit: nanoseconds for cycles.")
             .Takes({Argument("counter").Names(kCounters),
@@ -458,10 +504,12 @@ const std::vector<OperationSpec>& Operations() {
         Export(Operation::GetTimerRegIndex, TimerIndex, "The register index of a timer.")
             .Takes({Argument("timer").Names(kTimers)}),
         Export(Operation::GetCurrentState, State, "A value of the unit's state.")
-            .Takes({Argument("selector").Names(kSelectors)}),
+            .Takes({Argument("selector").Names(kSelectors)})
+            .Prints("state"),
         Export(Operation::GetStopCpuJobNumber, OnSystem<GetStopCpuJobNumber>,
                "The job that stopped the target (0: none)."),
-        Export(Operation::DSPHaltRefresh, OnSystem<DSPHaltRefresh, RunStateOf>, "The run state."),
+        Export(Operation::DSPHaltRefresh, OnSystem<DSPHaltRefresh, StateOf>, "The run state.")
+            .Prints("state"),
         Export(Operation::ResetSystem, OnSystem<ResetSystem>,
                "Resets the target; jobs and pins stay."),
         Export(Operation::UpdateOnMemoryMapChange, OnSystem<UpdateOnMemoryMapChange>,
@@ -473,7 +521,8 @@ const std::vector<OperationSpec>& Operations() {
                "Whether a comparator stops the target precisely.")
             .Takes({Argument("comparator")}),
         Export(Operation::BreakpointSizeIsRequired, SizeRequired,
-               "Whether a breakpoint needs a size, and the size."),
+               "Whether a breakpoint needs a size, and the size.")
+            .Prints("size"),
         Export(Operation::CanAccessWhileRunning, OnSystem<CanAccessWhileRunning, Truth>,
                "Whether the unit can be reached while running."),
         Export(Operation::CanAccessRegardlessOfExecution,
@@ -485,16 +534,17 @@ const std::vector<OperationSpec>& Operations() {
             .Takes({Argument("pin").Help(kPinHelp)}),
         Row("run", Run,
             "Simulator: runs the target for at most that many cycles, or until a job halts it.")
-            .Takes({Argument("cycles", kUnsignedLongLong)}),
-        Row("halt", Halt, "Simulator: halts a running target."),
+            .Takes({Argument("cycles", kUnsignedLongLong)})
+            .Prints("state"),
+        Row("halt", Halt, "Simulator: halts a running target.").Prints("state"),
         Row("access", Access, "Simulator: makes the target access an address while it runs.")
             .Takes({Argument("address", kUnsigned), Argument("access").Names("read=1 write=2"),
                     Argument("after", kUnsigned)
                         .Default("0")
                         .Help("cycles of running before the access")}),
-        Row("clock", Clock, "Simulator: cycles run since the system was created."),
-        Row("help", Help, "Lists the operations."),
-        Row("quit", Quit, "Ends the session; every system created is released."),
+        Row("clock", Clock, "Simulator: cycles run since the system was created.").Prints("cycles"),
+        Row("help", Help, "Lists the operations.").PrintsNoResult(),
+        Row("quit", Quit, "Ends the session; every system created is released.").PrintsNoResult(),
     };
     return operations;
 }

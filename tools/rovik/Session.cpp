@@ -79,8 +79,22 @@ void Session::Result(long long result, const char* errorText, const std::string&
         line += ", " + extra;
     if (errorText != nullptr)
         line += ", error " + Quoted(errorText);
+    answer_.resulted = true;
+    answer_.result = result;
+    answer_.hasText = errorText != nullptr;
+    answer_.text = errorText != nullptr ? errorText : "";
     std::fprintf(out_, "%s\n", line.c_str());
     FlushOutput(out_);
+}
+
+std::string Session::Field(const char* name, long long value, const std::string& shown) {
+    answer_.fields[name] = {value, shown};
+    return shown;
+}
+
+std::string Session::State(const std::string& state) {
+    answer_.state = state;
+    return state;
 }
 
 void Session::Note(const std::string& text) {

@@ -2,6 +2,7 @@
 // the end whatever happened; the module's own controls reached by loading the same file.
 #pragma once
 
+#include "Expect.h"
 #include "uDll.h"
 
 #include <cstdio>
@@ -53,6 +54,15 @@ class Session {
     void Result(long long result, const char* errorText, const std::string& extra = "");
     void Note(const std::string& text);
 
+    // What the latest operation printed, for expect: begun empty before each operation,
+    // filled by Result and by the fields and the run state its extra shows.
+    void BeginAnswer() { answer_ = Answer{}; }
+    const Answer& LastAnswer() const { return answer_; }
+    // Keeps a field of the answer; answers `shown`, the field as the result line shows it.
+    std::string Field(const char* name, long long value, const std::string& shown);
+    // Keeps the run state ("halted", "running") and answers it.
+    std::string State(const std::string& state);
+
     bool quitRequested = false;
 
   private:
@@ -61,6 +71,7 @@ class Session {
     std::FILE* out_;
     std::set<int> created_; // the systems RovikIF holds
     Creation lastCreation_;
+    Answer answer_;
     VEKO_KALM::uDll controls_;
     int emulationPinOwner_ = 0;
 };

@@ -27,14 +27,15 @@ std::string DefaultModule() {
 }
 
 constexpr const char* kExitCodes = R"(Exit status:
-  run:    0 the script ran to its end (operations that answered a failure included);
-          1 a script error, or the system cannot be created; 2 a usage error;
+  run:    0 the script ran to its end (operations that answered a failure included) and
+          every expect line held; 1 a script error, or the system cannot be created;
+          2 a usage error; 3 the script ran to its end and an expectation was not met;
           130 Ctrl-C stopped it (every system released).
   check:  0 the module exports CreateSystem and its trial creation and release succeed;
           1 otherwise (the step that failed is named); 2 a usage error.
   prompt: 0 after quit or end of input (at a terminal Ctrl-C drops the line, or stops a
-          run); 1 the system cannot be created, or a line too long; 130 Ctrl-C where
-          standard input is not a terminal.
+          run); 1 the system cannot be created, or a line too long; 3 as for run;
+          130 Ctrl-C where standard input is not a terminal.
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
           call records, or an output cannot be written; 2 a usage error.
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
