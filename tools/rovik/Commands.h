@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace rovik {
 
@@ -21,6 +22,8 @@ struct Options {
 
 // Runs the script (a file, or standard input for "" and "-").
 int RunScript(const Options& options, const std::string& script);
+// Runs the lines as a script (rovik -c LINE ...), named "-c" in messages.
+int RunLines(const Options& options, const std::vector<std::string>& lines);
 
 // The interactive prompt on standard input: line editing on a terminal where libedit is
 // available, plain lines otherwise.

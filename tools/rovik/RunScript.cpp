@@ -122,4 +122,11 @@ int RunScript(const Options& options, const std::string& script) {
     return RunText(options, name, std::move(text));
 }
 
+int RunLines(const Options& options, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    return RunText(options, "-c", std::move(text));
+}
+
 } // namespace rovik
