@@ -12,6 +12,8 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace rovik {
@@ -85,11 +87,29 @@ std::string Truth(Session&, long long result) {
     return Bool(result != 0);
 }
 
+bool Succeeded(long long result, const char* text) {
+    return result == 0 && text == nullptr;
+}
+
+// What the session keeps of a call that succeeded: nothing, or the units' enables.
+void KeepNothing(Session&) {}
+
+void KeepEnabledAll(Session& s) {
+    s.Jobs().EnabledAll(s.Current());
+}
+
+void KeepDisabledAll(Session& s) {
+    s.Jobs().DisabledAll(s.Current());
+}
+
 // The operations that take the current system alone: the export called, its answer printed.
-template <auto call, std::string (*extra)(Session&, long long) = Nothing>
+template <auto call, std::string (*extra)(Session&, long long) = Nothing,
+          void (*keep)(Session&) = KeepNothing>
 void OnSystem(Session& s, const Arguments&) {
     char* text = nullptr;
     const long long result = call(s.Current(), &text);
+    if (Succeeded(result, text))
+        keep(s);
     s.Result(result, text, extra(s, result));
 }
 
@@ -111,14 +131,20 @@ void Program(Session& s, const Arguments& a) {
     char* text = nullptr;
     const int result =
         ProgramRovik(a.null ? nullptr : &job, s.Current(), Int(a, "access"), &unit, &text);
+    if (Succeeded(result, text) && !a.null && unit >= 0)
+        s.Jobs().Programmed(s.Current(), unit, job, Int(a, "access"), true);
     s.Result(result, text, unit >= 0 ? Named(s, "unit", unit) : "");
 }
 
 void ProgramDetect(Session& s, const Arguments& a) {
     RovikSimJob job = JobOf(a);
+    // The call answers no unit: the one the simulator will choose, seen before the call.
+    const int unit = s.Jobs().UnitFor(s.Current(), job);
     char* text = nullptr;
-    const long long result =
+    const int result =
         ProgramRovikInDetectMode(a.null ? nullptr : &job, s.Current(), Int(a, "access"), &text);
+    if (Succeeded(result, text) && !a.null && unit >= 0)
+        s.Jobs().Programmed(s.Current(), unit, job, Int(a, "access"), false);
     s.Result(result, text);
 }
 
@@ -134,13 +160,16 @@ void Disable(Session& s, const Arguments& a) {
     int job = 0;
     char* text = nullptr;
     const int result = DisableRovik(s.Current(), &job, Int(a, "unit"), a.Get("free") != 0, &text);
+    if (Succeeded(result, text))
+        s.Jobs().Disabled(s.Current(), Int(a, "unit"), a.Get("free") != 0);
     s.Result(result, text, result == 0 && text == nullptr ? Named(s, "job", job) : "");
 }
 
 void Release(Session& s, const Arguments& a) {
     char* text = nullptr;
-    const long long result =
-        ReleaseRovik(s.Current(), Int(a, "unit"), a.Get("restart") != 0, &text);
+    const int result = ReleaseRovik(s.Current(), Int(a, "unit"), a.Get("restart") != 0, &text);
+    if (Succeeded(result, text))
+        s.Jobs().Released(s.Current(), Int(a, "unit"));
     s.Result(result, text);
 }
 
@@ -347,6 +376,54 @@ void Clock(Session& s, const Arguments&) {
                  : "");
 }
 
+// ---- the jobs listing -----------------------------------------------------------------
+
+// The name of a value among "name=number" pairs, or the number.
+std::string NameOf(const char* names, int value) {
+    std::istringstream pairs(names);
+    for (std::string pair; pairs >> pair;) {
+        const auto equals = pair.find('=');
+        if (pair.substr(equals + 1) == std::to_string(value))
+            return pair.substr(0, equals);
+    }
+    return std::to_string(value);
+}
+
+// The hits of a unit's job, read from the module: "-" when it answers none.
+std::string Hits(Session& s, int unit) {
+    char* text = nullptr;
+    const int hits = GetCurrentState(s.Current(), ROVIKSIM_SELECT_HITS + unit, &text);
+    return hits >= 0 && text == nullptr ? std::to_string(hits) : "-";
+}
+
+void ListJobs(Session& s, const Arguments&) {
+    const JobBook::Units& units = s.Jobs().Of(s.Current());
+    if (units.empty()) {
+        s.Note("no jobs on system " + std::to_string(s.Current()));
+        return;
+    }
+    const char* const kColumns = "%-5s %-5s %-6s %-7s %-21s %-24s %-8s %s";
+    char line[160];
+    std::snprintf(line, sizeof(line), kColumns, "unit", "job", "kind", "mode", "on", "match",
+                  "enabled", "hits");
+    s.Note(line);
+    for (const auto& [unit, kept] : units) {
+        const RovikSimJob& job = kept.job;
+        const bool counts = job.kind == ROVIKSIM_JOB_COUNT;
+        const std::string on = counts ? "counter " + NameOf(kCounters, job.index)
+                                      : "comparator " + std::to_string(unit);
+        std::string match =
+            counts ? "count " + std::to_string(job.count) : "address " + Hex(job.address);
+        if (job.kind == ROVIKSIM_JOB_WATCH)
+            match += " " + NameOf(kAccesses, kept.access);
+        std::snprintf(line, sizeof(line), kColumns, std::to_string(unit).c_str(),
+                      std::to_string(job.job).c_str(), NameOf(kKinds, job.kind).c_str(),
+                      kept.halts ? "halt" : "detect", on.c_str(), match.c_str(),
+                      kept.enabled ? "yes" : "no", Hits(s, unit).c_str());
+        s.Note(line);
+    }
+}
+
 void Help(Session& s, const Arguments&) {
     s.Note("\n" + HelpText());
 }
@@ -464,9 +541,10 @@ const std::vector<OperationSpec>& Operations() {
         Export(Operation::DisableRovik, Disable, "Disables one unit; answers its job number.")
             .Takes({Argument("unit").Help(kUnitHelp), Flag("free").Help("also free the unit")})
             .Prints("job"),
-        Export(Operation::EnableAllRovik, OnSystem<EnableAllRovik>,
+        Export(Operation::EnableAllRovik, OnSystem<EnableAllRovik, Nothing, KeepEnabledAll>,
                "Enables every unit that holds a job."),
-        Export(Operation::DisableAllRovik, OnSystem<DisableAllRovik>, "Disables every unit."),
+        Export(Operation::DisableAllRovik, OnSystem<DisableAllRovik, Nothing, KeepDisabledAll>,
+               "Disables every unit."),
         Export(Operation::ReleaseRovik, Release, "Frees a unit, or every unit.")
             .Takes({Argument("unit").Names(kUnits).Help(kUnitHelp),
                     Flag("restart").Help("also clear the stop job for a new run")}),
@@ -543,6 +621,10 @@ const std::vector<OperationSpec>& Operations() {
                         .Default("0")
                         .Help("cycles of running before the access")}),
         Row("clock", Clock, "Simulator: cycles run since the system was created.").Prints("cycles"),
+        Row("jobs", ListJobs,
+            "The jobs programmed on the current system's units: unit, job, kind, mode, "
+            "comparator or counter, address or count, enabled, and hits.")
+            .PrintsNoResult(),
         Row("help", Help, "Lists the operations.").PrintsNoResult(),
         Row("quit", Quit, "Ends the session; every system created is released.").PrintsNoResult(),
     };

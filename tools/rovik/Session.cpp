@@ -44,8 +44,10 @@ void Session::Release(int system) {
     const int result = ReleaseSystem(system, &errorText);
     Result(result, errorText);
     // 0: the module has no ReleaseSystem and the system stays created.
-    if (result != 0)
+    if (result != 0) {
         created_.erase(system);
+        jobs_.Forget(system);
+    }
 }
 
 void Session::ReleaseAll() {

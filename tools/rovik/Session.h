@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Expect.h"
+#include "Jobs.h"
 #include "uDll.h"
 
 #include <cstdio>
@@ -49,6 +50,9 @@ class Session {
     // its address stays valid until every system is released.
     int* EmulationPinOwner() { return &emulationPinOwner_; }
 
+    // The jobs programmed on the systems' units, for the jobs listing.
+    JobBook& Jobs() { return jobs_; }
+
     void Echo(const ScriptLine& line);
     // "  result R[, extra][, error "text"]".
     void Result(long long result, const char* errorText, const std::string& extra = "");
@@ -74,6 +78,7 @@ class Session {
     Answer answer_;
     VEKO_KALM::uDll controls_;
     int emulationPinOwner_ = 0;
+    JobBook jobs_;
 };
 
 } // namespace rovik
