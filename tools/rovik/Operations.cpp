@@ -622,8 +622,7 @@ const std::vector<OperationSpec>& Operations() {
                         .Help("cycles of running before the access")}),
         Row("clock", Clock, "Simulator: cycles run since the system was created.").Prints("cycles"),
         Row("jobs", ListJobs,
-            "The jobs programmed on the current system's units: unit, job, kind, mode, "
-            "comparator or counter, address or count, enabled, and hits.")
+            "Lists the jobs programmed on the current system's units, with their hits.")
             .PrintsNoResult(),
         Row("help", Help, "Lists the operations.").PrintsNoResult(),
         Row("quit", Quit, "Ends the session; every system created is released.").PrintsNoResult(),

@@ -268,14 +268,16 @@ std::string RangeText(ValueType type) {
 
 std::string HelpText() {
     std::ostringstream help;
-    help << "One operation per line: NAME [ARGUMENT=VALUE ...]; '#' starts a comment.\n"
-            "Values are numbers (decimal, or hexadecimal after 0x; each within the range of\n"
-            "the parameter it feeds), yes/no, or the names shown.\n"
-            "\"expect FIELD=VALUE ... [text~WORDS]\" checks the answer of the operation before\n"
-            "it: the fields it prints ("
-         << ExpectFieldsHelp()
-         << "); text=null for no error text,\n"
-            "text~WORDS for words the text holds (the rest of the line).\n";
+    help
+        << "One operation per line: NAME [ARGUMENT=VALUE ...]; '#' starts a comment.\n"
+           "Values are numbers (decimal, or hexadecimal after 0x; each within the range of\n"
+           "the parameter it feeds), yes/no, or the names shown.\n"
+           "\"expect FIELD=VALUE ... [text~WORDS]\" checks the answer of the operation before it.\n"
+           "Fields: "
+        << ExpectFieldsHelp()
+        << ".\n"
+           "state=halted|running; text=null for no error text, text~WORDS (the rest of the\n"
+           "line) for words the text holds.\n";
     for (const OperationSpec& operation : Operations()) {
         help << "\n  " << operation.name;
         for (const ArgumentSpec& spec : operation.arguments) {
