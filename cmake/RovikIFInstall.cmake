@@ -41,4 +41,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/rovik.md ${PROJECT_SOURCE_DIR}/docs/sim
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/session.rovik
               ${PROJECT_SOURCE_DIR}/examples/bad-requests.rovik
+              ${PROJECT_SOURCE_DIR}/examples/simulator-checks.rovik
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -5,6 +5,7 @@
 #include "Environment.h"
 #include "NumberText.h"
 #include "TraceDirectories.h"
+#include "TraceLogName.h"
 #include "platform/files.h"
 #include "uTime.h"
 
@@ -24,16 +25,14 @@ namespace {
 
 constexpr const char kDebugClientVariable[] = "VEKO_TRACE_DEBUGCLIENT_PID";
 
-// The longest name of one file that the file systems of either platform take, and what the
-// log file's name holds besides the id: "veko_trace_log_", eight date digits, "_", ".txt".
+// The longest name of one file that the file systems of either platform take.
 constexpr std::size_t kLongestFileName = 255;
-constexpr std::size_t kLogFileNameWithoutId = 28;
 
 // The id text becomes part of the log file's name: a character that no file name may hold
 // (a path separator above all) would put the file elsewhere, and such a character or a name
 // too long would make it unopenable.
 bool FitsInFileName(const std::string& text) {
-    if (text.size() > kLongestFileName - kLogFileNameWithoutId)
+    if (text.size() > kLongestFileName - VEKO_KALM::kTraceLogFileNameWithoutClient)
         return false;
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr)
@@ -59,10 +58,8 @@ void SettleDebugClient() {
     }
 }
 
-// "veko_trace_log_<month><day><year>_<debug client>.txt", the numbers without leading zeros.
+// The log file's name, of today's date and the debug client.
 void NameLogFile() {
-    TraceLogFileName = "veko_trace_log";
-    TraceLogFileName += "_";
     // uTime's getters read the class-wide snapshot that the latest uTime construction took,
     // so each field is read right after a construction that takes a fresh one; the objects
     // are made only for that and hold nothing of their own. The guard keeps another thread's
@@ -70,14 +67,12 @@ void NameLogFile() {
     // Three snapshots, so across midnight the month, day and year may be of different days.
     const VEKO_KALM::uTime::SnapshotGuard guard;
     VEKO_KALM::uTime monthSnapshot;
-    VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetMonth());
+    const int month = VEKO_KALM::uTime::GetMonth();
     VEKO_KALM::uTime daySnapshot;
-    VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetDay());
+    const int day = VEKO_KALM::uTime::GetDay();
     VEKO_KALM::uTime yearSnapshot;
-    VEKO_KALM::AppendNumber(TraceLogFileName, VEKO_KALM::uTime::GetYear());
-    TraceLogFileName += "_";
-    TraceLogFileName += DebugClientPid;
-    TraceLogFileName += ".txt";
+    const int year = VEKO_KALM::uTime::GetYear();
+    TraceLogFileName = VEKO_KALM::TraceLogFileName(month, day, year, DebugClientPid);
 }
 
 } // namespace

@@ -176,6 +176,41 @@ const std::vector<ScriptCase> kScripts = {
      "\xEF\xBB\xBF"
      "clock\n",
      0, "> clock\n  result 0, cycles 0\n"},
+    // An expect line checks a field that the operation before it prints, with a value of
+    // the field's kind.
+    {"ExpectFirst", "# nothing before\nexpect result=0\n", 1,
+     ":2: expect: no operation before it to check\n"},
+    {"ExpectUnknownField", "clock\nexpect colour=red\n", 1,
+     ":2: expect: unknown field \"colour\" (result, value, unit, job, kind, index, count, size, "
+     "mask, address, cycles, state, text)\n"},
+    {"ExpectFieldNotPrinted", "ReadCounterValue counter=cycles\nexpect unit=0\n", 1,
+     ":2: expect: ReadCounterValue prints no unit (it prints result, text, value)\n"},
+    {"ExpectStateNotPrinted", "clock\nexpect state=halted\n", 1,
+     ":2: expect: clock prints no state (it prints result, text, cycles)\n"},
+    {"ExpectAfterNoResult", "system id=2\nexpect result=0\n", 1,
+     ":2: expect: system prints no result to check\n"},
+    {"ExpectWithoutFields", "clock\nexpect\n", 1,
+     ":2: expect: expected FIELD=VALUE ... or text~WORDS after \"expect\"\n"},
+    {"ExpectWordWithoutValue", "clock\nexpect result\n", 1,
+     ":2: expect: expected FIELD=VALUE or text~WORDS, not \"result\"\n"},
+    {"ExpectNumberNotANumber", "clock\nexpect cycles=many\n", 1,
+     ":2: expect: expected cycles=NUMBER, not \"cycles=many\"\n"},
+    {"ExpectNumberOutOfRange", "clock\nexpect result=2147483648\n", 1,
+     ":2: expect: result=2147483648 is out of range (-2147483648 to 2147483647)\n"},
+    {"ExpectStateUnknown", "halt\nexpect state=stopped\n", 1,
+     ":2: expect: expected state=halted|running, not \"state=stopped\"\n"},
+    {"ExpectTextNotNull", "clock\nexpect text=none\n", 1,
+     ":2: expect: expected text=null or text~WORDS, not \"text=none\"\n"},
+    {"ExpectTextWithoutWords", "clock\nexpect text~\n", 1,
+     ":2: expect: text~ needs the words the text holds\n"},
+    {"ExpectTildeOnANumber", "clock\nexpect cycles~0\n", 1,
+     ":2: expect: only text takes ~WORDS, not \"cycles~0\"\n"},
+    {"ExpectFieldTwice", "clock\nexpect result=0 result=1\n", 1,
+     ":2: expect: result is given twice (\"result=0\", then \"result=1\")\n"},
+    {"ExpectAfterQuit", "clock\nquit\nexpect result=0\n", 1,
+     ":3: expect: quit prints no result to check\n"},
+    {"ExpectAfterARefusedLineIsNotReached", "clock\nexpect result=0\nReadCounters\n", 1,
+     ":3: unknown operation \"ReadCounters\" (\"help\" lists them)\n"},
     {"ByteOrderMarkLater",
      "clock\n\xEF\xBB\xBF"
      "clock\n",
@@ -204,6 +239,124 @@ TEST_P(RovikScript, RunsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RovikScript, testing::ValuesIn(kScripts),
                          [](const testing::TestParamInfo<ScriptCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Expect lines on a real run: each field kind met and not met. A field not met is named on
+// standard error with the line it checks and what came, the script goes on, and the status is
+// 3; every field met, 0.
+struct ExpectCase {
+    const char* name;
+    std::string script;
+    int status;
+    std::string errors; // standard error, each "SCRIPT" standing for the script's path
+    std::string output; // a part of standard output
+};
+
+void PrintTo(const ExpectCase& expectCase, std::ostream* out) {
+    *out << expectCase.name;
+}
+
+const std::vector<ExpectCase> kExpectations = {
+    {"EveryFieldMet",
+     "ProgramRovik job=7 kind=break comparator=0 address=0x1040\n"
+     "expect result=0 unit=0 text=null\n"
+     "run cycles=1000\nexpect result=1 state=halted\n"
+     "ReadCounterValue counter=cycles\nexpect value=20\nexpect value=0x14 result=0\n"
+     "DisableRovik unit=0\nexpect job=7\n"
+     "GetDPMask comparator=2 address=0x8007\nexpect mask=0xfffffff0 address=0x8000\n"
+     "CreateMacro kind=count value=9\nexpect job=1 kind=3 index=0 count=9\n"
+     "BreakpointSizeIsRequired\nexpect size=4\n"
+     "clock\nexpect cycles=20\n"
+     "ProgramRovik job=1 kind=break null\nexpect result=-3 text~null pointer\n"
+     "ProgramRovik job=1 kind=break null\nexpect text~pointer job\n",
+     0, "", "> expect value=0x14 result=0\n> DisableRovik unit=0\n  result 0, job 7\n"},
+    {"ResultNotMet", "clock\nexpect result=1\n", 3,
+     "SCRIPT:2: clock: expected result=1, came result=0\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"ValueNotMet", "ReadCounterValue counter=cycles\nexpect result=0 value=5\n", 3,
+     "SCRIPT:2: ReadCounterValue counter=cycles: expected value=5, came value=0\n"
+     "rovik: 1 of 2 expectations not met\n",
+     ""},
+    {"ValueNotPrinted", "run cycles=5\nReadCounterValue counter=cycles\nexpect value=5\n", 3,
+     "SCRIPT:3: ReadCounterValue counter=cycles: expected value=5, came no value\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"UnitNotMet", "ProgramRovik job=1 kind=watch\nexpect unit=3\n", 3,
+     "SCRIPT:2: ProgramRovik job=1 kind=watch: expected unit=3, came unit=2\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"JobNotMet", "ProgramRovik job=4 kind=break\nDisableRovik unit=0\nexpect job=5\n", 3,
+     "SCRIPT:3: DisableRovik unit=0: expected job=5, came job=4\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"ShownInHexadecimal", "GetDPMask comparator=0\nexpect mask=0xfffffff0\n", 3,
+     "SCRIPT:2: GetDPMask comparator=0: expected mask=0xfffffff0, came mask=0xfffffffc\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"StateRunningNotMet", "run cycles=10\nexpect state=halted\n", 3,
+     "SCRIPT:2: run cycles=10: expected state=halted, came state=running\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"StateHaltedNotMet", "GetCurrentState selector=run-state\nexpect state=running\n", 3,
+     "SCRIPT:2: GetCurrentState selector=run-state: expected state=running, came state=halted\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"StateNotPrinted", "GetCurrentState selector=pc\nexpect state=halted\n", 3,
+     "SCRIPT:2: GetCurrentState selector=pc: expected state=halted, came no state\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"TextNullNotMet", "ReserveEmuPin pin=5\nexpect text=null\n", 3,
+     "SCRIPT:2: ReserveEmuPin pin=5: expected text=null, came text=\"simulator: emulation pin "
+     "out of range (0-1)\"\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"TextWordMissing", "ReserveEmuPin pin=5\nexpect text~pin taken\n", 3,
+     "SCRIPT:2: ReserveEmuPin pin=5: expected text~pin taken, came text=\"simulator: emulation "
+     "pin out of range (0-1)\"\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    {"TextWhereThereIsNone", "clock\nexpect text~range\n", 3,
+     "SCRIPT:2: clock: expected text~range, came text=null\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
+    // Every field not met is named, and the script goes on to its end.
+    {"ScriptGoesOn",
+     "clock\nexpect result=1 cycles=2\nReserveEmuPin pin=0\nexpect result=0\n"
+     "ReleaseEmuPin pin=1\nexpect result=0\n",
+     3,
+     "SCRIPT:2: clock: expected result=1, came result=0\n"
+     "SCRIPT:2: clock: expected cycles=2, came cycles=0\n"
+     "SCRIPT:6: ReleaseEmuPin pin=1: expected result=0, came result=-5\n"
+     "rovik: 3 of 4 expectations not met\n",
+     "> ReleaseEmuPin pin=1\n  result -5, error \"simulator: the emulation pin is not reserved\"\n"
+     "> expect result=0\n> ReleaseSystem (system 1, at the end)\n  result 1\n"},
+    // Two expect lines check the same operation; comments and blank lines may come between.
+    {"TwoLinesOneOperation", "clock\n\n# the clock\nexpect result=0\nexpect cycles=1\n", 3,
+     "SCRIPT:5: clock: expected cycles=1, came cycles=0\n"
+     "rovik: 1 of 2 expectations not met\n",
+     ""},
+};
+
+class RovikExpect : public testing::TestWithParam<ExpectCase> {};
+
+TEST_P(RovikExpect, ChecksTheAnswerBefore) {
+    const ExpectCase& expectCase = GetParam();
+    rovikif_test::TempDirectory directory;
+    const std::string script = directory.Join("expect.rovik");
+    rovikif_test::WriteFile(script, expectCase.script);
+    const RovikRun run = RunRovik("rovik", {"run", script}, directory);
+    EXPECT_EQ(run.status, expectCase.status) << run.out << run.err;
+    std::string errors = expectCase.errors;
+    for (std::size_t at; (at = errors.find("SCRIPT")) != std::string::npos;)
+        errors.replace(at, 6, script);
+    EXPECT_EQ(run.err, errors);
+    EXPECT_NE(run.out.find(expectCase.output), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RovikExpect, testing::ValuesIn(kExpectations),
+                         [](const testing::TestParamInfo<ExpectCase>& param) {
                              return std::string(param.param.name);
                          });
 

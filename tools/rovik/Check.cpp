@@ -2,10 +2,13 @@
 // export table is read from the file first, without loading it; the module is loaded only
 // for one trial creation and release, once it exports CreateSystem. The report is printed as
 // lines as it is found, or as one JSON object at the end.
+#include "AnswerText.h"
 #include "Check.h"
+#include "Commands.h"
 #include "JsonText.h"
 #include "NearNames.h"
 #include "Session.h"
+#include "SessionSetup.h"
 #include "UtcTime.h"
 
 #include "OperationList.h"

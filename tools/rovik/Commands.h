@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace rovik {
 
@@ -9,6 +10,7 @@ namespace rovik {
 constexpr int kExitDone = 0;          // the script ran to its end; the module checked out
 constexpr int kExitFailed = 1;        // a script error; no system created; a module failing a check
 constexpr int kExitUsage = 2;         // the command line is wrong
+constexpr int kExitUnmet = 3;         // the script ran, and an expectation was not met
 constexpr int kExitInterrupted = 130; // Ctrl-C ended a script (128 + the number of SIGINT)
 
 struct Options {
@@ -20,6 +22,8 @@ struct Options {
 
 // Runs the script (a file, or standard input for "" and "-").
 int RunScript(const Options& options, const std::string& script);
+// Runs the lines as a script (rovik -c LINE ...), named "-c" in messages.
+int RunLines(const Options& options, const std::vector<std::string>& lines);
 
 // The interactive prompt on standard input: line editing on a terminal where libedit is
 // available, plain lines otherwise.
@@ -33,20 +37,5 @@ int CheckModule(const Options& options, const std::string& module);
 // CreateSystem, or the loader's answer when rovik loads the module itself (which runs its
 // start-up code). Empty when it loads and exports CreateSystem.
 std::string WhyModuleCannotBeLoaded(const std::string& module);
-
-// Sets VEKO_TRACE_LOGGING when a level was asked for.
-void ApplyTraceLevel(const Options& options);
-// After the first creation: where the log file is, when a level was asked for or
-// VEKO_TRACE_LOGGING already names one.
-void ReportTraceLog(const Options& options);
-
-class Session;
-// The opening of every session: the module named, the system created, the log file
-// reported. False (with a message) when the system cannot be created.
-bool OpenSession(const Options& options, Session& session);
-// The ending of every session: says so when an interrupt or a request to end stopped it
-// (the exit status becomes 130, or 128 + the signal's number), and releases every system.
-// Answers the exit status.
-int EndSession(Session& session, int status);
 
 } // namespace rovik

@@ -1,5 +1,6 @@
 // The operations of a session script: RovikIF's exports in the simulator's terms, the
 // simulator's controls, and the session's own commands.
+#include "AnswerText.h"
 #include "Script.h"
 #include "Session.h"
 
@@ -11,6 +12,8 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace rovik {
@@ -55,6 +58,61 @@ std::string RunState(int state) {
     return std::string();
 }
 
+// The fields of a result line, each kept for expect as it is shown: "value 20", "job=1",
+// the run state.
+std::string Named(Session& s, const char* field, long long value, const std::string& shown) {
+    return std::string(field) + " " + s.Field(field, value, shown);
+}
+
+std::string Named(Session& s, const char* field, long long value) {
+    return Named(s, field, value, std::to_string(value));
+}
+
+std::string Keyed(Session& s, const char* field, long long value, const std::string& shown) {
+    return std::string(field) + "=" + s.Field(field, value, shown);
+}
+
+std::string StateOf(Session& s, long long result) {
+    const std::string state = RunState(static_cast<int>(result));
+    return state.empty() ? state : s.State(state);
+}
+
+// What an answer adds to its result line: nothing, the run state, or the truth of a
+// yes-or-no question.
+std::string Nothing(Session&, long long) {
+    return std::string();
+}
+
+std::string Truth(Session&, long long result) {
+    return Bool(result != 0);
+}
+
+bool Succeeded(long long result, const char* text) {
+    return result == 0 && text == nullptr;
+}
+
+// What the session keeps of a call that succeeded: nothing, or the units' enables.
+void KeepNothing(Session&) {}
+
+void KeepEnabledAll(Session& s) {
+    s.Jobs().EnabledAll(s.Current());
+}
+
+void KeepDisabledAll(Session& s) {
+    s.Jobs().DisabledAll(s.Current());
+}
+
+// The operations that take the current system alone: the export called, its answer printed.
+template <auto call, std::string (*extra)(Session&, long long) = Nothing,
+          void (*keep)(Session&) = KeepNothing>
+void OnSystem(Session& s, const Arguments&) {
+    char* text = nullptr;
+    const long long result = call(s.Current(), &text);
+    if (Succeeded(result, text))
+        keep(s);
+    s.Result(result, text, extra(s, result));
+}
+
 // ---- programming -------------------------------------------------------------------------
 
 RovikSimJob JobOf(const Arguments& a) {
@@ -73,14 +131,20 @@ void Program(Session& s, const Arguments& a) {
     char* text = nullptr;
     const int result =
         ProgramRovik(a.null ? nullptr : &job, s.Current(), Int(a, "access"), &unit, &text);
-    s.Result(result, text, unit >= 0 ? "unit " + std::to_string(unit) : "");
+    if (Succeeded(result, text) && !a.null && unit >= 0)
+        s.Jobs().Programmed(s.Current(), unit, job, Int(a, "access"), true);
+    s.Result(result, text, unit >= 0 ? Named(s, "unit", unit) : "");
 }
 
 void ProgramDetect(Session& s, const Arguments& a) {
     RovikSimJob job = JobOf(a);
+    // The call answers no unit: the one the simulator will choose, seen before the call.
+    const int unit = s.Jobs().UnitFor(s.Current(), job);
     char* text = nullptr;
-    const long long result =
+    const int result =
         ProgramRovikInDetectMode(a.null ? nullptr : &job, s.Current(), Int(a, "access"), &text);
+    if (Succeeded(result, text) && !a.null && unit >= 0)
+        s.Jobs().Programmed(s.Current(), unit, job, Int(a, "access"), false);
     s.Result(result, text);
 }
 
@@ -96,31 +160,16 @@ void Disable(Session& s, const Arguments& a) {
     int job = 0;
     char* text = nullptr;
     const int result = DisableRovik(s.Current(), &job, Int(a, "unit"), a.Get("free") != 0, &text);
-    s.Result(result, text, result == 0 && text == nullptr ? "job " + std::to_string(job) : "");
-}
-
-void EnableAll(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = EnableAllRovik(s.Current(), &text);
-    s.Result(result, text);
-}
-
-void DisableAll(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = DisableAllRovik(s.Current(), &text);
-    s.Result(result, text);
+    if (Succeeded(result, text))
+        s.Jobs().Disabled(s.Current(), Int(a, "unit"), a.Get("free") != 0);
+    s.Result(result, text, result == 0 && text == nullptr ? Named(s, "job", job) : "");
 }
 
 void Release(Session& s, const Arguments& a) {
     char* text = nullptr;
-    const long long result =
-        ReleaseRovik(s.Current(), Int(a, "unit"), a.Get("restart") != 0, &text);
-    s.Result(result, text);
-}
-
-void PreRun(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = RovikPreRun(s.Current(), &text);
+    const int result = ReleaseRovik(s.Current(), Int(a, "unit"), a.Get("restart") != 0, &text);
+    if (Succeeded(result, text))
+        s.Jobs().Released(s.Current(), Int(a, "unit"));
     s.Result(result, text);
 }
 
@@ -132,9 +181,11 @@ void Macro(Session& s, const Arguments& a) {
                                    const_cast<unsigned*>(&value), &text);
     std::string extra;
     if (result == 0 && text == nullptr && !a.null)
-        extra = "job=" + std::to_string(job.job) + " kind=" + std::to_string(job.kind) +
-                " index=" + std::to_string(job.index) + " address=" + Hex(job.address) +
-                " count=" + std::to_string(job.count);
+        extra = Keyed(s, "job", job.job, std::to_string(job.job)) + " " +
+                Keyed(s, "kind", job.kind, std::to_string(job.kind)) + " " +
+                Keyed(s, "index", job.index, std::to_string(job.index)) + " " +
+                Keyed(s, "address", job.address, Hex(job.address)) + " " +
+                Keyed(s, "count", job.count, std::to_string(job.count));
     s.Result(result, text, extra);
 }
 
@@ -146,7 +197,8 @@ void Mask(Session& s, const Arguments& a) {
     const int result = GetDPMask(s.Current(), &job, Int(a, "comparator"), a.null ? nullptr : &mask,
                                  &masked, &text);
     s.Result(result, text,
-             result == 0 && text == nullptr ? "mask " + Hex(mask) + ", address " + Hex(masked)
+             result == 0 && text == nullptr ? Named(s, "mask", mask, Hex(mask)) + ", " +
+                                                  Named(s, "address", masked, Hex(masked))
                                             : "");
 }
 
@@ -157,7 +209,10 @@ void ReadCounter(Session& s, const Arguments& a) {
     char* text = nullptr;
     const int result = ReadCounterValue(s.Current(), Int(a, "counter"), Int(a, "part"),
                                         a.null ? nullptr : &value, &text);
-    s.Result(result, text, result == 0 && text == nullptr ? "value " + std::to_string(value) : "");
+    s.Result(result, text,
+             result == 0 && text == nullptr
+                 ? Named(s, "value", static_cast<long long>(value), std::to_string(value))
+                 : "");
 }
 
 void ReadTimer(Session& s, const Arguments& a) {
@@ -165,7 +220,10 @@ void ReadTimer(Session& s, const Arguments& a) {
     char* text = nullptr;
     const int result = ReadTimerValue(s.Current(), Int(a, "timer"), Int(a, "part"),
                                       a.null ? nullptr : &value, &text);
-    s.Result(result, text, result == 0 && text == nullptr ? "value " + std::to_string(value) : "");
+    s.Result(result, text,
+             result == 0 && text == nullptr
+                 ? Named(s, "value", static_cast<long long>(value), std::to_string(value))
+                 : "");
 }
 
 void Convert(Session& s, const Arguments& a) {
@@ -194,35 +252,11 @@ void State(Session& s, const Arguments& a) {
     const int result = GetCurrentState(s.Current(), selector, &text);
     std::string extra;
     if (text == nullptr && selector == ROVIKSIM_SELECT_RUN_STATE)
-        extra = RunState(result);
+        extra = StateOf(s, result);
     else if (text == nullptr && selector != ROVIKSIM_SELECT_MAP_UPDATES &&
              selector < ROVIKSIM_SELECT_HITS)
         extra = Hex(static_cast<unsigned>(result));
     s.Result(result, text, extra);
-}
-
-void StopJob(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = GetStopCpuJobNumber(s.Current(), &text);
-    s.Result(result, text);
-}
-
-void HaltRefresh(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const int result = DSPHaltRefresh(s.Current(), &text);
-    s.Result(result, text, RunState(result));
-}
-
-void Reset(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = ResetSystem(s.Current(), &text);
-    s.Result(result, text);
-}
-
-void UpdateMap(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const long long result = UpdateOnMemoryMapChange(s.Current(), &text);
-    s.Result(result, text);
 }
 
 // ---- abilities and pins ----------------------------------------------------------------------
@@ -243,26 +277,13 @@ void SizeRequired(Session& s, const Arguments&) {
     int size = 0;
     char* text = nullptr;
     const int result = BreakpointSizeIsRequired(s.Current(), &size, &text);
-    s.Result(result, text, "size " + std::to_string(size));
+    s.Result(result, text, Named(s, "size", size));
 }
-
-void WhileRunning(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const bool answer = CanAccessWhileRunning(s.Current(), &text);
-    s.Result(answer, text, Bool(answer));
-}
-
-void RegardlessOfExecution(Session& s, const Arguments&) {
-    char* text = nullptr;
-    const bool answer = CanAccessRegardlessOfExecution(s.Current(), &text);
-    s.Result(answer, text, Bool(answer));
-}
-
-int pinOwner = 0; // the host value a reserved pin is held for
 
 void ReservePin(Session& s, const Arguments& a) {
     char* text = nullptr;
-    const long long result = ReserveEmuPin(s.Current(), Int(a, "pin"), &pinOwner, &text);
+    const long long result =
+        ReserveEmuPin(s.Current(), Int(a, "pin"), s.EmulationPinOwner(), &text);
     s.Result(result, text);
 }
 
@@ -317,9 +338,10 @@ void Run(Session& s, const Arguments& a) {
     } while (result == ROVIKSIM_STATE_RUNNING && text == nullptr && done < cycles &&
              !VEKO_KALM::platform::StopRequested());
     if (result == ROVIKSIM_STATE_RUNNING && text == nullptr && done < cycles)
-        s.Result(result, text, "running, interrupted after " + std::to_string(done) + " cycles");
+        s.Result(result, text,
+                 StateOf(s, result) + ", interrupted after " + std::to_string(done) + " cycles");
     else
-        s.Result(result, text, RunState(result));
+        s.Result(result, text, StateOf(s, result));
 }
 
 void Halt(Session& s, const Arguments&) {
@@ -328,7 +350,7 @@ void Halt(Session& s, const Arguments&) {
         return;
     char* text = nullptr;
     const int result = halt(s.Current(), &text);
-    s.Result(result, text, RunState(result));
+    s.Result(result, text, StateOf(s, result));
 }
 
 void Access(Session& s, const Arguments& a) {
@@ -348,7 +370,58 @@ void Clock(Session& s, const Arguments&) {
     unsigned long long cycles = 0;
     char* text = nullptr;
     const int result = clock(s.Current(), &cycles, &text);
-    s.Result(result, text, result == 0 ? "cycles " + std::to_string(cycles) : "");
+    s.Result(result, text,
+             result == 0
+                 ? Named(s, "cycles", static_cast<long long>(cycles), std::to_string(cycles))
+                 : "");
+}
+
+// ---- the jobs listing -----------------------------------------------------------------
+
+// The name of a value among "name=number" pairs, or the number.
+std::string NameOf(const char* names, int value) {
+    std::istringstream pairs(names);
+    for (std::string pair; pairs >> pair;) {
+        const auto equals = pair.find('=');
+        if (pair.substr(equals + 1) == std::to_string(value))
+            return pair.substr(0, equals);
+    }
+    return std::to_string(value);
+}
+
+// The hits of a unit's job, read from the module: "-" when it answers none.
+std::string Hits(Session& s, int unit) {
+    char* text = nullptr;
+    const int hits = GetCurrentState(s.Current(), ROVIKSIM_SELECT_HITS + unit, &text);
+    return hits >= 0 && text == nullptr ? std::to_string(hits) : "-";
+}
+
+void ListJobs(Session& s, const Arguments&) {
+    const JobBook::Units& units = s.Jobs().Of(s.Current());
+    if (units.empty()) {
+        s.Note("no jobs on system " + std::to_string(s.Current()));
+        return;
+    }
+    const char* const kColumns = "%-5s %-5s %-6s %-7s %-21s %-24s %-8s %s";
+    char line[160];
+    std::snprintf(line, sizeof(line), kColumns, "unit", "job", "kind", "mode", "on", "match",
+                  "enabled", "hits");
+    s.Note(line);
+    for (const auto& [unit, kept] : units) {
+        const RovikSimJob& job = kept.job;
+        const bool counts = job.kind == ROVIKSIM_JOB_COUNT;
+        const std::string on = counts ? "counter " + NameOf(kCounters, job.index)
+                                      : "comparator " + std::to_string(unit);
+        std::string match =
+            counts ? "count " + std::to_string(job.count) : "address " + Hex(job.address);
+        if (job.kind == ROVIKSIM_JOB_WATCH)
+            match += " " + NameOf(kAccesses, kept.access);
+        std::snprintf(line, sizeof(line), kColumns, std::to_string(unit).c_str(),
+                      std::to_string(job.job).c_str(), NameOf(kKinds, job.kind).c_str(),
+                      kept.halts ? "halt" : "detect", on.c_str(), match.c_str(),
+                      kept.enabled ? "yes" : "no", Hits(s, unit).c_str());
+        s.Note(line);
+    }
 }
 
 void Help(Session& s, const Arguments&) {
@@ -359,176 +432,200 @@ void Quit(Session& s, const Arguments&) {
     s.quitRequested = true;
 }
 
-const std::vector<ArgumentSpec> kJobArguments = {
-    {"job", nullptr, nullptr, kInt, "the host's job number (positive)"},
-    {"kind", nullptr, kKinds, kInt, nullptr},
-    {"comparator", "any", kComparators, kInt, "break: 0-1, watch: 2-3"},
-    {"counter", "cycles", kCounters, kInt, "count: the counter that counts"},
-    {"address", "0", nullptr, kUnsigned, "break, watch: the address matched"},
-    {"count", "1", nullptr, kUnsigned, "count: events until the match"},
-    {"access", "any", kAccesses, kInt, "watch: the accesses matched"},
+// ---- the table ---------------------------------------------------------------------------
+
+// An argument, said by name: Argument("unit").Names(kUnits).Help("...") is a required int
+// that also takes the names; Default makes it optional.
+class Argument {
+  public:
+    explicit Argument(const char* name, ValueType type = kInt)
+        : spec_{name, nullptr, nullptr, type, nullptr} {}
+    Argument Default(const char* value) const { return With(&ArgumentSpec::defaultValue, value); }
+    Argument Names(const char* names) const { return With(&ArgumentSpec::names, names); }
+    Argument Help(const char* help) const { return With(&ArgumentSpec::help, help); }
+    operator ArgumentSpec() const { return spec_; }
+
+  private:
+    Argument With(const char* ArgumentSpec::*field, const char* value) const {
+        Argument changed = *this;
+        changed.spec_.*field = value;
+        return changed;
+    }
+    ArgumentSpec spec_;
 };
+
+// A yes/no argument, "no" unless given.
+Argument Flag(const char* name) {
+    return Argument(name, kFlag).Default("no");
+}
+
+// A row of the table: Row(name, handler, help), then what it takes.
+class Row {
+  public:
+    Row(const char* name, void (*run)(Session&, const Arguments&), const char* help)
+        : spec_{name, {}, nullptr, help, run, "result text"} {}
+    Row Takes(std::vector<ArgumentSpec> arguments) const {
+        Row changed = *this;
+        changed.spec_.arguments = std::move(arguments);
+        return changed;
+    }
+    // "null" in place of the structure the operation hands the module, which is `what`.
+    Row OrNull(const char* what) const {
+        Row changed = *this;
+        changed.spec_.nullHelp = what;
+        return changed;
+    }
+    // The fields its result line shows beside the result and the error text.
+    Row Prints(const char* fields) const {
+        Row changed = *this;
+        changed.spec_.prints += std::string(" ") + fields;
+        return changed;
+    }
+    Row PrintsNoResult() const {
+        Row changed = *this;
+        changed.spec_.prints.clear();
+        return changed;
+    }
+    operator OperationSpec() const { return spec_; }
+
+  private:
+    OperationSpec spec_;
+};
+
+// The rows of the operations named as RovikIF's exports.
+Row Export(Operation operation, void (*run)(Session&, const Arguments&), const char* help) {
+    return Row(ExportName(operation), run, help);
+}
+
+const std::vector<ArgumentSpec> kJobArguments = {
+    Argument("job").Help("the host's job number (positive)"),
+    Argument("kind").Names(kKinds),
+    Argument("comparator").Default("any").Names(kComparators).Help("break: 0-1, watch: 2-3"),
+    Argument("counter").Default("cycles").Names(kCounters).Help("count: the counter that counts"),
+    Argument("address", kUnsigned).Default("0").Help("break, watch: the address matched"),
+    Argument("count", kUnsigned).Default("1").Help("count: events until the match"),
+    Argument("access").Default("any").Names(kAccesses).Help("watch: the accesses matched"),
+};
+
+const std::vector<ArgumentSpec> kSystemArgument = {
+    Argument("system").Default("current").Names("current=-1")};
+const char* const kUnitHelp = "comparators 0-3, counter jobs 4-6";
+const char* const kPinHelp = "0-1";
 
 } // namespace
 
 const std::vector<OperationSpec>& Operations() {
     static const std::vector<OperationSpec> operations = {
-        {ExportName(Operation::CreateSystem),
-         {{"system", "current", "current=-1", kInt, nullptr}},
-         nullptr,
-         "Creates a system from the module (--module) and makes it the current one.",
-         Create},
-        {ExportName(Operation::ReleaseSystem),
-         {{"system", "current", "current=-1", kInt, nullptr}},
-         nullptr,
-         "Releases a system.",
-         ReleaseSystemOperation},
-        {"system",
-         {{"id", nullptr, nullptr, kInt, nullptr}},
-         nullptr,
-         "Makes another system the current one (operations below work on it).",
-         UseSystem},
-        {ExportName(Operation::ProgramRovik), kJobArguments, "the job",
-         "Programs a job that halts the target when it matches; answers the unit it took.",
-         Program},
-        {ExportName(Operation::ProgramRovikInDetectMode), kJobArguments, "the job",
-         "Programs a job whose matches are only counted (GetCurrentState selector=hitsN).",
-         ProgramDetect},
-        {ExportName(Operation::ProgramRovikInTestMode), kJobArguments, "the job",
-         "Answers what ProgramRovik would, programming nothing.", ProgramTest},
-        {ExportName(Operation::DisableRovik),
-         {{"unit", nullptr, nullptr, kInt, "comparators 0-3, counter jobs 4-6"},
-          {"free", "no", nullptr, kFlag, "also free the unit"}},
-         nullptr,
-         "Disables one unit; answers its job number.",
-         Disable},
-        {ExportName(Operation::EnableAllRovik),
-         {},
-         nullptr,
-         "Enables every unit that holds a job.",
-         EnableAll},
-        {ExportName(Operation::DisableAllRovik), {}, nullptr, "Disables every unit.", DisableAll},
-        {ExportName(Operation::ReleaseRovik),
-         {{"unit", nullptr, kUnits, kInt, "comparators 0-3, counter jobs 4-6"},
-          {"restart", "no", nullptr, kFlag, "also clear the stop job for a new run"}},
-         nullptr,
-         "Frees a unit, or every unit.",
-         Release},
-        {ExportName(Operation::RovikPreRun),
-         {},
-         nullptr,
-         "Clears the stop job, and on a halted target the run timer, before a run.",
-         PreRun},
-        {ExportName(Operation::CreateMacro),
-         {{"kind", nullptr, kKinds, kInt, nullptr},
-          {"value", "0", nullptr, kUnsigned, "the address, or the count"}},
-         "the macro",
-         "Builds a job of that kind (no system needed).",
-         Macro},
-        {ExportName(Operation::GetDPMask),
-         {{"comparator", nullptr, nullptr, kInt, nullptr},
-          {"address", "0", nullptr, kUnsigned, "an address to put under the mask"}},
-         "the mask",
-         "The address mask of a comparator.",
-         Mask},
-        {ExportName(Operation::ReadCounterValue),
-         {{"counter", nullptr, kCounters, kInt, nullptr}, {"part", "whole", kParts, kInt, nullptr}},
-         "the value",
-         "Reads an event counter (the target must be halted).",
-         ReadCounter},
-        {ExportName(Operation::ReadTimerValue),
-         {{"timer", nullptr, kTimers, kInt, nullptr}, {"part", "whole", kParts, kInt, nullptr}},
-         "the value",
-         "Reads a timer.",
-         ReadTimer},
-        {ExportName(Operation::ConvertCounterValue),
-         {{"counter", nullptr, kCounters, kInt, nullptr},
-          {"value", nullptr, nullptr, kUnsignedLongLong, "a raw count"}},
-         "the value",
-         "A count in its counter's unit: nanoseconds for cycles.",
-         Convert},
-        {ExportName(Operation::GetCounterRegIndex),
-         {{"counter", nullptr, kCounters, kInt, nullptr}},
-         nullptr,
-         "The register index of a counter.",
-         CounterIndex},
-        {ExportName(Operation::GetTimerRegIndex),
-         {{"timer", nullptr, kTimers, kInt, nullptr}},
-         nullptr,
-         "The register index of a timer.",
-         TimerIndex},
-        {ExportName(Operation::GetCurrentState),
-         {{"selector", nullptr, kSelectors, kInt, nullptr}},
-         nullptr,
-         "A value of the unit's state.",
-         State},
-        {ExportName(Operation::GetStopCpuJobNumber),
-         {},
-         nullptr,
-         "The job that stopped the target (0: none).",
-         StopJob},
-        {ExportName(Operation::DSPHaltRefresh), {}, nullptr, "The run state.", HaltRefresh},
-        {ExportName(Operation::ResetSystem),
-         {},
-         nullptr,
-         "Resets the target; jobs and pins stay.",
-         Reset},
-        {ExportName(Operation::UpdateOnMemoryMapChange),
-         {},
-         nullptr,
-         "Tells the module the memory map changed.",
-         UpdateMap},
-        {ExportName(Operation::HasPreciseBP),
-         {{"data", "no", nullptr, kFlag, "ask about the data comparators"}},
-         nullptr,
-         "Whether the comparators stop the target precisely.",
-         HasPrecise},
-        {ExportName(Operation::IsPreciseBP),
-         {{"comparator", nullptr, nullptr, kInt, nullptr}},
-         nullptr,
-         "Whether a comparator stops the target precisely.",
-         IsPrecise},
-        {ExportName(Operation::BreakpointSizeIsRequired),
-         {},
-         nullptr,
-         "Whether a breakpoint needs a size, and the size.",
-         SizeRequired},
-        {ExportName(Operation::CanAccessWhileRunning),
-         {},
-         nullptr,
-         "Whether the unit can be reached while running.",
-         WhileRunning},
-        {ExportName(Operation::CanAccessRegardlessOfExecution),
-         {},
-         nullptr,
-         "Whether the whole unit can be reached whatever the target does.",
-         RegardlessOfExecution},
-        {ExportName(Operation::ReserveEmuPin),
-         {{"pin", nullptr, nullptr, kInt, "0-1"}},
-         nullptr,
-         "Reserves an emulation pin.",
-         ReservePin},
-        {ExportName(Operation::ReleaseEmuPin),
-         {{"pin", nullptr, nullptr, kInt, "0-1"}},
-         nullptr,
-         "Releases an emulation pin.",
-         ReleasePin},
-        {"run",
-         {{"cycles", nullptr, nullptr, kUnsignedLongLong, nullptr}},
-         nullptr,
-         "Simulator: runs the target for at most that many cycles, or until a job halts it.",
-         Run},
-        {"halt", {}, nullptr, "Simulator: halts a running target.", Halt},
-        {"access",
-         {{"address", nullptr, nullptr, kUnsigned, nullptr},
-          {"access", nullptr, "read=1 write=2", kInt, nullptr},
-          {"after", "0", nullptr, kUnsigned, "cycles of running before the access"}},
-         nullptr,
-         "Simulator: makes the target access an address while it runs.",
-         Access},
-        {"clock", {}, nullptr, "Simulator: cycles run since the system was created.", Clock},
-        {"help", {}, nullptr, "Lists the operations.", Help},
-        {"quit", {}, nullptr, "Ends the session; every system created is released.", Quit},
+        Export(Operation::CreateSystem, Create,
+               "Creates a system from the module (--module) and makes it the current one.")
+            .Takes(kSystemArgument),
+        Export(Operation::ReleaseSystem, ReleaseSystemOperation, "Releases a system.")
+            .Takes(kSystemArgument),
+        Row("system", UseSystem,
+            "Makes another system the current one (operations below work on it).")
+            .Takes({Argument("id")})
+            .PrintsNoResult(),
+        Export(Operation::ProgramRovik, Program,
+               "Programs a job that halts the target when it matches; answers the unit it took.")
+            .Takes(kJobArguments)
+            .OrNull("the job")
+            .Prints("unit"),
+        Export(Operation::ProgramRovikInDetectMode, ProgramDetect,
+               "Programs a job whose matches are only counted (GetCurrentState selector=hitsN).")
+            .Takes(kJobArguments)
+            .OrNull("the job"),
+        Export(Operation::ProgramRovikInTestMode, ProgramTest,
+               "Answers what ProgramRovik would, programming nothing.")
+            .Takes(kJobArguments)
+            .OrNull("the job"),
+        Export(Operation::DisableRovik, Disable, "Disables one unit; answers its job number.")
+            .Takes({Argument("unit").Help(kUnitHelp), Flag("free").Help("also free the unit")})
+            .Prints("job"),
+        Export(Operation::EnableAllRovik, OnSystem<EnableAllRovik, Nothing, KeepEnabledAll>,
+               "Enables every unit that holds a job."),
+        Export(Operation::DisableAllRovik, OnSystem<DisableAllRovik, Nothing, KeepDisabledAll>,
+               "Disables every unit."),
+        Export(Operation::ReleaseRovik, Release, "Frees a unit, or every unit.")
+            .Takes({Argument("unit").Names(kUnits).Help(kUnitHelp),
+                    Flag("restart").Help("also clear the stop job for a new run")}),
+        Export(Operation::RovikPreRun, OnSystem<RovikPreRun>,
+               "Clears the stop job, and on a halted target the run timer, before a run."),
+        Export(Operation::CreateMacro, Macro, "Builds a job of that kind (no system needed).")
+            .Takes({Argument("kind").Names(kKinds),
+                    Argument("value", kUnsigned).Default("0").Help("the address, or the count")})
+            .OrNull("the macro")
+            .Prints("job kind index address count"),
+        Export(Operation::GetDPMask, Mask, "The address mask of a comparator.")
+            .Takes({Argument("comparator"), Argument("address", kUnsigned)
+                                                .Default("0")
+                                                .Help("an address to put under the mask")})
+            .OrNull("the mask")
+            .Prints("mask address"),
+        Export(Operation::ReadCounterValue, ReadCounter,
+               "Reads an event counter (the target must be halted).")
+            .Takes({Argument("counter").Names(kCounters),
+                    Argument("part").Default("whole").Names(kParts)})
+            .OrNull("the value")
+            .Prints("value"),
+        Export(Operation::ReadTimerValue, ReadTimer, "Reads a timer.")
+            .Takes(
+                {Argument("timer").Names(kTimers), Argument("part").Default("whole").Names(kParts)})
+            .OrNull("the value")
+            .Prints("value"),
+        Export(Operation::ConvertCounterValue, Convert,
+               "A count in its counter's unit: nanoseconds for cycles.")
+            .Takes({Argument("counter").Names(kCounters),
+                    Argument("value", kUnsignedLongLong).Help("a raw count")})
+            .OrNull("the value"),
+        Export(Operation::GetCounterRegIndex, CounterIndex, "The register index of a counter.")
+            .Takes({Argument("counter").Names(kCounters)}),
+        Export(Operation::GetTimerRegIndex, TimerIndex, "The register index of a timer.")
+            .Takes({Argument("timer").Names(kTimers)}),
+        Export(Operation::GetCurrentState, State, "A value of the unit's state.")
+            .Takes({Argument("selector").Names(kSelectors)})
+            .Prints("state"),
+        Export(Operation::GetStopCpuJobNumber, OnSystem<GetStopCpuJobNumber>,
+               "The job that stopped the target (0: none)."),
+        Export(Operation::DSPHaltRefresh, OnSystem<DSPHaltRefresh, StateOf>, "The run state.")
+            .Prints("state"),
+        Export(Operation::ResetSystem, OnSystem<ResetSystem>,
+               "Resets the target; jobs and pins stay."),
+        Export(Operation::UpdateOnMemoryMapChange, OnSystem<UpdateOnMemoryMapChange>,
+               "Tells the module the memory map changed."),
+        Export(Operation::HasPreciseBP, HasPrecise,
+               "Whether the comparators stop the target precisely.")
+            .Takes({Flag("data").Help("ask about the data comparators")}),
+        Export(Operation::IsPreciseBP, IsPrecise,
+               "Whether a comparator stops the target precisely.")
+            .Takes({Argument("comparator")}),
+        Export(Operation::BreakpointSizeIsRequired, SizeRequired,
+               "Whether a breakpoint needs a size, and the size.")
+            .Prints("size"),
+        Export(Operation::CanAccessWhileRunning, OnSystem<CanAccessWhileRunning, Truth>,
+               "Whether the unit can be reached while running."),
+        Export(Operation::CanAccessRegardlessOfExecution,
+               OnSystem<CanAccessRegardlessOfExecution, Truth>,
+               "Whether the whole unit can be reached whatever the target does."),
+        Export(Operation::ReserveEmuPin, ReservePin, "Reserves an emulation pin.")
+            .Takes({Argument("pin").Help(kPinHelp)}),
+        Export(Operation::ReleaseEmuPin, ReleasePin, "Releases an emulation pin.")
+            .Takes({Argument("pin").Help(kPinHelp)}),
+        Row("run", Run,
+            "Simulator: runs the target for at most that many cycles, or until a job halts it.")
+            .Takes({Argument("cycles", kUnsignedLongLong)})
+            .Prints("state"),
+        Row("halt", Halt, "Simulator: halts a running target.").Prints("state"),
+        Row("access", Access, "Simulator: makes the target access an address while it runs.")
+            .Takes({Argument("address", kUnsigned), Argument("access").Names("read=1 write=2"),
+                    Argument("after", kUnsigned)
+                        .Default("0")
+                        .Help("cycles of running before the access")}),
+        Row("clock", Clock, "Simulator: cycles run since the system was created.").Prints("cycles"),
+        Row("jobs", ListJobs,
+            "Lists the jobs programmed on the current system's units, with their hits.")
+            .PrintsNoResult(),
+        Row("help", Help, "Lists the operations.").PrintsNoResult(),
+        Row("quit", Quit, "Ends the session; every system created is released.").PrintsNoResult(),
     };
     return operations;
 }

@@ -37,7 +37,7 @@ int FinishOutput(int status) {
         else
             std::fprintf(stderr, "rovik: cannot write the output\n");
     }
-    return status == kExitDone ? kExitFailed : status;
+    return status == kExitDone || status == kExitUnmet ? kExitFailed : status;
 }
 
 } // namespace rovik

@@ -11,7 +11,8 @@ bool FlushOutput(std::FILE* out = stdout);
 
 // The exit status of a command that answered `status`, after its output is flushed. When
 // the output could not be written, that is said on standard error (nothing is said when
-// its reader is gone: a broken pipe), and a success becomes a failure.
+// its reader is gone: a broken pipe), and a success, or a run whose expectations were not
+// met, becomes a failure.
 int FinishOutput(int status);
 
 } // namespace rovik

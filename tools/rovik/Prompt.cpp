@@ -1,9 +1,11 @@
+// The interactive prompt: lines read one at a time, each run as it comes.
 #include "Commands.h"
 #include "LineReader.h"
 #include "Output.h"
 #include "Script.h"
 #include "ScriptLimits.h"
 #include "Session.h"
+#include "SessionSetup.h"
 
 #include "platform/console.h"
 
@@ -28,6 +30,9 @@ int RunPrompt(const Options& options) {
 
     int status = kExitDone;
     std::string text;
+    ExpectTally tally;
+    const OperationSpec* checked = nullptr; // the operation an expect line checks
+    std::string checkedText;
     for (int number = 1; !session.quitRequested && FlushOutput();) {
         const LineReader::Result read = reader.Read("rovik> ", text);
         if (read == LineReader::Result::kInterrupted) {
@@ -51,15 +56,23 @@ int RunPrompt(const Options& options) {
         }
         ScriptLine line;
         std::string error;
-        const bool parsed = ParseLine(text, number++, line, error);
+        const bool parsed = ParseLine(text, number++, checked, line, error);
         if (!terminal && !line.text.empty())
             session.Echo(line);
         if (!parsed) {
             session.Note("error: " + error);
+            // An expect line after it would check the operation before the refused one.
+            checked = nullptr;
             continue;
         }
-        if (line.operation != nullptr)
+        if (line.IsExpect()) {
+            tally.Check("<stdin>", line, checkedText, session.LastAnswer());
+        } else if (line.operation != nullptr) {
+            checked = line.operation;
+            checkedText = line.text;
+            session.BeginAnswer();
             line.operation->run(session, line.arguments);
+        }
         // At a terminal a Ctrl-C during the operation was for it (a run stops on it and
         // says where); the prompt goes on.
         if (terminal)
@@ -67,7 +80,7 @@ int RunPrompt(const Options& options) {
     }
     if (terminal)
         platform::ClearInterrupt();
-    return EndSession(session, status);
+    return tally.Status(EndSession(session, status));
 }
 
 } // namespace rovik

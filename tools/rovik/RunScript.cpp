@@ -3,6 +3,7 @@
 #include "Output.h"
 #include "Script.h"
 #include "Session.h"
+#include "SessionSetup.h"
 
 #include "platform/console.h"
 
@@ -54,32 +55,29 @@ bool ReadScript(const std::string& script, std::string& text, std::string& reaso
     return read;
 }
 
-} // namespace
-
-int RunScript(const Options& options, const std::string& script) {
-    const std::string name = script.empty() || script == "-" ? "<stdin>" : script;
-    std::string text, reason;
-    if (!ReadScript(script, text, reason)) {
-        std::fprintf(stderr, "rovik: cannot read the script %s: %s\n", name.c_str(),
-                     reason.c_str());
-        return kExitFailed;
-    }
+// Checks every line of the script's text, then runs it on a new session; `source` names the
+// script in messages.
+int RunText(const Options& options, const std::string& source, std::string text) {
     // A UTF-8 byte-order mark is no part of the first line.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
-    // Every line is checked before anything is loaded.
+    // Every line is checked before anything is loaded; an expect line against the operation
+    // of the latest line before it.
     std::vector<ScriptLine> lines;
+    const OperationSpec* checked = nullptr;
     std::istringstream in(text);
     std::string lineText;
     for (std::uint64_t number = FirstScriptLine(); std::getline(in, lineText); ++number) {
         ScriptLine line;
         std::string error;
-        if (!ParseLine(lineText, number, line, error)) {
-            std::fprintf(stderr, "%s:%s: %s\n", name.c_str(), std::to_string(number).c_str(),
+        if (!ParseLine(lineText, number, checked, line, error)) {
+            std::fprintf(stderr, "%s:%s: %s\n", source.c_str(), std::to_string(number).c_str(),
                          error.c_str());
             return kExitFailed;
         }
         if (line.operation != nullptr)
+            checked = line.operation;
+        if (line.operation != nullptr || line.IsExpect())
             lines.push_back(std::move(line));
     }
 
@@ -91,16 +89,44 @@ int RunScript(const Options& options, const std::string& script) {
     Session session(options.module, options.system, stdout);
     if (!OpenSession(options, session))
         return kExitFailed;
+    ExpectTally tally;
+    const ScriptLine* latest = nullptr; // the operation an expect line checks
     for (const ScriptLine& line : lines) {
         // Output that cannot be written ends the script: nobody reads the rest.
         if (platform::StopRequested() || !FlushOutput())
             break;
         session.Echo(line);
+        if (line.IsExpect()) {
+            tally.Check(source, line, latest->text, session.LastAnswer());
+            continue;
+        }
+        latest = &line;
+        session.BeginAnswer();
         line.operation->run(session, line.arguments);
         if (session.quitRequested)
             break;
     }
-    return EndSession(session, kExitDone);
+    return tally.Status(EndSession(session, kExitDone));
+}
+
+} // namespace
+
+int RunScript(const Options& options, const std::string& script) {
+    const std::string name = script.empty() || script == "-" ? "<stdin>" : script;
+    std::string text, reason;
+    if (!ReadScript(script, text, reason)) {
+        std::fprintf(stderr, "rovik: cannot read the script %s: %s\n", name.c_str(),
+                     reason.c_str());
+        return kExitFailed;
+    }
+    return RunText(options, name, std::move(text));
+}
+
+int RunLines(const Options& options, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    return RunText(options, "-c", std::move(text));
 }
 
 } // namespace rovik

@@ -13,25 +13,6 @@ namespace {
 constexpr std::size_t kLongestLine = 65536; // bytes, without the line end
 constexpr std::size_t kLongestShown = 120;  // characters of script text in a message
 
-// Script text as messages show it: printable ASCII as it is, but for '\\' and '"', which
-// are escaped with a backslash, every other byte as \xNN; cut at kLongestShown characters,
-// never inside an escape, and then marked with an ellipsis.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        char piece[5] = {c, '\0'};
-        if (c == '\\' || c == '"')
-            std::snprintf(piece, sizeof(piece), "\\%c", c);
-        else if (byte < 0x20 || byte > 0x7e)
-            std::snprintf(piece, sizeof(piece), "\\x%02x", byte);
-        if (shown.size() + std::strlen(piece) > kLongestShown)
-            return shown + "\xE2\x80\xA6"; // U+2026, in UTF-8
-        shown += piece;
-    }
-    return shown;
-}
-
 std::string Trim(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t\r\n");
     if (begin == std::string::npos)
@@ -123,10 +104,15 @@ const OperationSpec* FindOperation(const std::string& name) {
 }
 
 // Parses line.text, which holds no comment and no surrounding blanks.
-bool ParseWords(ScriptLine& line, std::string& error) {
+bool ParseWords(ScriptLine& line, const OperationSpec* checked, std::string& error) {
     std::istringstream words(line.text);
     std::string name;
     words >> name;
+    if (name == "expect") {
+        std::string rest;
+        std::getline(words, rest);
+        return ParseExpectations(rest, checked, line.expectations, error);
+    }
     line.operation = FindOperation(name);
     if (line.operation == nullptr) {
         error = "unknown operation \"" + Shown(name) + "\" (\"help\" lists them)";
@@ -199,6 +185,11 @@ bool ParseWords(ScriptLine& line, std::string& error) {
 
 bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line,
                std::string& error) {
+    return ParseLine(text, number, nullptr, line, error);
+}
+
+bool ParseLine(const std::string& text, std::uint64_t number, const OperationSpec* checked,
+               ScriptLine& line, std::string& error) {
     line = ScriptLine{};
     line.number = number;
     const std::size_t length = !text.empty() && text.back() == '\r' ? text.size() - 1 : text.size();
@@ -209,10 +200,29 @@ bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line,
         return false;
     }
     line.text = Trim(text.substr(0, text.find('#')));
-    if (line.text.empty() || ParseWords(line, error))
+    if (line.text.empty() || ParseWords(line, checked, error))
         return true;
     line.text = Shown(line.text);
     return false;
+}
+
+// Script text as messages show it: printable ASCII as it is, but for '\\' and '"', which
+// are escaped with a backslash, every other byte as \xNN; cut at kLongestShown characters,
+// never inside an escape, and then marked with an ellipsis.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        char piece[5] = {c, '\0'};
+        if (c == '\\' || c == '"')
+            std::snprintf(piece, sizeof(piece), "\\%c", c);
+        else if (byte < 0x20 || byte > 0x7e)
+            std::snprintf(piece, sizeof(piece), "\\x%02x", byte);
+        if (shown.size() + std::strlen(piece) > kLongestShown)
+            return shown + "\xE2\x80\xA6"; // U+2026, in UTF-8
+        shown += piece;
+    }
+    return shown;
 }
 
 NumberRead ReadNumber(const std::string& text, ValueType type, long long& value) {
@@ -258,9 +268,16 @@ std::string RangeText(ValueType type) {
 
 std::string HelpText() {
     std::ostringstream help;
-    help << "One operation per line: NAME [ARGUMENT=VALUE ...]; '#' starts a comment.\n"
-            "Values are numbers (decimal, or hexadecimal after 0x; each within the range of\n"
-            "the parameter it feeds), yes/no, or the names shown.\n";
+    help
+        << "One operation per line: NAME [ARGUMENT=VALUE ...]; '#' starts a comment.\n"
+           "Values are numbers (decimal, or hexadecimal after 0x; each within the range of\n"
+           "the parameter it feeds), yes/no, or the names shown.\n"
+           "\"expect FIELD=VALUE ... [text~WORDS]\" checks the answer of the operation before it.\n"
+           "Fields: "
+        << ExpectFieldsHelp()
+        << ".\n"
+           "state=halted|running; text=null for no error text, text~WORDS (the rest of the\n"
+           "line) for words the text holds.\n";
     for (const OperationSpec& operation : Operations()) {
         help << "\n  " << operation.name;
         for (const ArgumentSpec& spec : operation.arguments) {

@@ -3,6 +3,8 @@
 // runs.
 #pragma once
 
+#include "Expect.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,6 +43,9 @@ struct OperationSpec {
     const char* nullHelp; // what "null" replaces, null when the operation takes no "null"
     const char* help;
     void (*run)(Session& session, const Arguments& arguments);
+    // The fields of its answer that an expect line may check ("result text value"); empty
+    // when it prints no result.
+    std::string prints;
 };
 
 const std::vector<OperationSpec>& Operations();
@@ -52,6 +57,9 @@ struct ScriptLine {
     std::string text;
     const OperationSpec* operation = nullptr;
     Arguments arguments;
+    // An expect line: what it checks of the answer before it (operation is null).
+    std::vector<Expectation> expectations;
+    bool IsExpect() const { return !expectations.empty(); }
 };
 
 // The number of a script's first line: 1 (a test build starts higher).
@@ -61,6 +69,13 @@ std::uint64_t FirstScriptLine();
 // script's text in it escaped and cut short. An empty or comment-only line gives a
 // ScriptLine without operation; one longer than 64 KiB is an error.
 bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line, std::string& error);
+// The same, where `checked` is the operation of the latest line before this one (null when
+// none came): an expect line checks its answer.
+bool ParseLine(const std::string& text, std::uint64_t number, const OperationSpec* checked,
+               ScriptLine& line, std::string& error);
+
+// Script text as messages show it: escaped, cut short.
+std::string Shown(const std::string& text);
 
 enum class NumberRead { kValue, kNotANumber, kOutOfRange };
 

@@ -2,9 +2,8 @@
 // printing of each answer.
 #include "Session.h"
 
-#include "Commands.h"
+#include "AnswerText.h"
 #include "Output.h"
-
 #include "Script.h"
 
 #include "rovikif/rovikif.h"
@@ -13,25 +12,6 @@
 #include <vector>
 
 namespace rovik {
-
-std::string Quoted(const char* text) {
-    std::string quoted = "\"";
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c == '\n')
-            quoted += "\\n";
-        else if (*c == '"' || *c == '\\')
-            quoted += std::string("\\") + *c;
-        else
-            quoted += *c;
-    }
-    return quoted + '"';
-}
-
-std::string Hex(unsigned long long value) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "0x%llx", value);
-    return text;
-}
 
 Session::Session(std::string modulePath, int system, std::FILE* out)
     : modulePath_(std::move(modulePath)), current_(system), out_(out), controls_(nullptr, -1) {}
@@ -64,8 +44,10 @@ void Session::Release(int system) {
     const int result = ReleaseSystem(system, &errorText);
     Result(result, errorText);
     // 0: the module has no ReleaseSystem and the system stays created.
-    if (result != 0)
+    if (result != 0) {
         created_.erase(system);
+        jobs_.Forget(system);
+    }
 }
 
 void Session::ReleaseAll() {
@@ -99,36 +81,27 @@ void Session::Result(long long result, const char* errorText, const std::string&
         line += ", " + extra;
     if (errorText != nullptr)
         line += ", error " + Quoted(errorText);
+    answer_.resulted = true;
+    answer_.result = result;
+    answer_.hasText = errorText != nullptr;
+    answer_.text = errorText != nullptr ? errorText : "";
     std::fprintf(out_, "%s\n", line.c_str());
     FlushOutput(out_);
+}
+
+std::string Session::Field(const char* name, long long value, const std::string& shown) {
+    answer_.fields[name] = {value, shown};
+    return shown;
+}
+
+std::string Session::State(const std::string& state) {
+    answer_.state = state;
+    return state;
 }
 
 void Session::Note(const std::string& text) {
     std::fprintf(out_, "  %s\n", text.c_str());
     FlushOutput(out_);
-}
-
-bool OpenSession(const Options& options, Session& session) {
-    std::printf("rovik: module %s\n", options.module.c_str());
-    std::printf("> CreateSystem (system %d)\n", options.system);
-    if (!session.Create(options.system)) {
-        const Session::Creation creation = session.LastCreation();
-        std::string why;
-        if (!creation.errorText)
-            why = "its CreateSystem answered " + std::to_string(creation.result) +
-                  " without an error text";
-        else if (creation.result != 1)
-            why = "its CreateSystem answered " + std::to_string(creation.result) +
-                  " with an error text";
-        else if ((why = WhyModuleCannotBeLoaded(options.module)).empty())
-            why = "its CreateSystem raised an exception or reported an error";
-        std::fprintf(stderr, "rovik: system %d cannot be created from %s: %s\n", options.system,
-                     options.module.c_str(), why.c_str());
-        std::fflush(stderr);
-        return false;
-    }
-    ReportTraceLog(options);
-    return true;
 }
 
 } // namespace rovik

@@ -2,6 +2,8 @@
 // the end whatever happened; the module's own controls reached by loading the same file.
 #pragma once
 
+#include "Expect.h"
+#include "Jobs.h"
 #include "uDll.h"
 
 #include <cstdio>
@@ -44,10 +46,26 @@ class Session {
     // A control the module exports beside its entry points, or null (and a note printed).
     void* Control(const char* name);
 
+    // The host's value that the module holds for the emulation pins this session reserves:
+    // its address stays valid until every system is released.
+    int* EmulationPinOwner() { return &emulationPinOwner_; }
+
+    // The jobs programmed on the systems' units, for the jobs listing.
+    JobBook& Jobs() { return jobs_; }
+
     void Echo(const ScriptLine& line);
     // "  result R[, extra][, error "text"]".
     void Result(long long result, const char* errorText, const std::string& extra = "");
     void Note(const std::string& text);
+
+    // What the latest operation printed, for expect: begun empty before each operation,
+    // filled by Result and by the fields and the run state its extra shows.
+    void BeginAnswer() { answer_ = Answer{}; }
+    const Answer& LastAnswer() const { return answer_; }
+    // Keeps a field of the answer; answers `shown`, the field as the result line shows it.
+    std::string Field(const char* name, long long value, const std::string& shown);
+    // Keeps the run state ("halted", "running") and answers it.
+    std::string State(const std::string& state);
 
     bool quitRequested = false;
 
@@ -57,11 +75,10 @@ class Session {
     std::FILE* out_;
     std::set<int> created_; // the systems RovikIF holds
     Creation lastCreation_;
+    Answer answer_;
     VEKO_KALM::uDll controls_;
+    int emulationPinOwner_ = 0;
+    JobBook jobs_;
 };
-
-// The text between quotes, with line feeds, quotes and backslashes escaped.
-std::string Quoted(const char* text);
-std::string Hex(unsigned long long value);
 
 } // namespace rovik

@@ -1,7 +1,9 @@
 // rovik's --trace: the trace level set for the run, and where RovikIF's log file goes.
-#include "Commands.h"
+#include "SessionSetup.h"
 
+#include "Commands.h"
 #include "TraceConfiguration.h"
+#include "TraceLogName.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
 
@@ -49,12 +51,11 @@ void ReportTraceLog(const Options& options) {
         std::printf("rovik: trace level %d%s, no trace directory\n", level, source.c_str());
         return;
     }
-    // The name RovikIF gives its log file: the date's numbers without leading zeros.
     const platform::LocalTime now = platform::GetLocalTime();
     const char separator = directory.find('\\') != std::string::npos ? '\\' : '/';
-    const std::string file = directory + separator + "veko_trace_log_" + std::to_string(now.month) +
-                             std::to_string(now.day) + std::to_string(now.year) + "_" +
-                             Variable("VEKO_TRACE_DEBUGCLIENT_PID") + ".txt";
+    const std::string file = directory + separator +
+                             VEKO_KALM::TraceLogFileName(now.month, now.day, now.year,
+                                                         Variable("VEKO_TRACE_DEBUGCLIENT_PID"));
     std::printf("rovik: trace level %d%s, log file %s\n", level, source.c_str(), file.c_str());
     std::fflush(stdout);
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,18 +29,19 @@ std::string DefaultModule() {
 }
 
 constexpr const char* kExitCodes = R"(Exit status:
-  run:    0 the script ran to its end (operations that answered a failure included);
-          1 a script error, or the system cannot be created; 2 a usage error;
+  run, -c: 0 the script ran to its end (operations that answered a failure included) and
+          every expect line held; 1 a script error, or the system cannot be created;
+          2 a usage error; 3 the script ran to its end and an expectation was not met;
           130 Ctrl-C stopped it (every system released).
   check:  0 the module exports CreateSystem and its trial creation and release succeed;
           1 otherwise (the step that failed is named); 2 a usage error.
   prompt: 0 after quit or end of input (at a terminal Ctrl-C drops the line, or stops a
-          run); 1 the system cannot be created, or a line too long; 130 Ctrl-C where
-          standard input is not a terminal.
+          run); 1 the system cannot be created, or a line too long; 3 as for run;
+          130 Ctrl-C where standard input is not a terminal.
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
           call records, or an output cannot be written; 2 a usage error.
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
-Without a command, rovik reads operations from standard input as a prompt.
+Without a command or -c, rovik reads operations from standard input as a prompt.
 See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
 
 // A system id is a number of the scripts' syntax (decimal, or hexadecimal after 0x) that
@@ -91,6 +93,13 @@ int RunCommand(int argc, char** argv) {
     app.set_version_flag("--version", "rovik " ROVIK_VERSION);
     AddSessionOptions(app, options);
 
+    std::vector<std::string> lines;
+    app.add_option("-c", lines,
+                   "run LINE as a script's line, without a file (repeatable: the lines in order)")
+        ->option_text("LINE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+
     std::string script;
     CLI::App* run =
         app.add_subcommand("run", "run a session script (a file, or - for standard input)");
@@ -123,8 +132,14 @@ int RunCommand(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? rovik::kExitDone : rovik::kExitUsage;
     }
+    if (!lines.empty() && (*run || *check || *timeline)) {
+        std::fprintf(stderr, "rovik: -c runs its lines as a script: it takes no command\n");
+        return rovik::kExitUsage;
+    }
     // Caught here so that the stack unwinds and every session releases its systems.
     try {
+        if (!lines.empty())
+            return rovik::RunLines(options, lines);
         if (*run)
             return rovik::RunScript(options, script);
         if (*check)
