@@ -1,5 +1,6 @@
 // The operations of a session script: RovikIF's exports in the simulator's terms, the
 // simulator's controls, and the session's own commands.
+#include "OperationHelp.h"
 #include "Script.h"
 #include "Session.h"
 
@@ -351,8 +352,8 @@ void Clock(Session& s, const Arguments&) {
     s.Result(result, text, result == 0 ? "cycles " + std::to_string(cycles) : "");
 }
 
-void Help(Session& s, const Arguments&) {
-    s.Note("\n" + HelpText());
+void Help(Session& s, const Arguments& a) {
+    s.Note("\n" + (a.topic != nullptr ? OperationHelpText(*a.topic) : HelpText()));
 }
 
 void Quit(Session& s, const Arguments&) {

@@ -1,4 +1,5 @@
 #include "Script.h"
+#include "OperationHelp.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr std::size_t kLongestLine = 65536; // bytes, without the line end
 constexpr std::size_t kLongestShown = 120;  // characters of script text in a message
+
+} // namespace
 
 // Script text as messages show it: printable ASCII as it is, but for '\\' and '"', which
 // are escaped with a backslash, every other byte as \xNN; cut at kLongestShown characters,
@@ -31,6 +34,8 @@ std::string Shown(const std::string& text) {
     }
     return shown;
 }
+
+namespace {
 
 std::string Trim(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t\r\n");
@@ -129,10 +134,12 @@ bool ParseWords(ScriptLine& line, std::string& error) {
     words >> name;
     line.operation = FindOperation(name);
     if (line.operation == nullptr) {
-        error = "unknown operation \"" + Shown(name) + "\" (\"help\" lists them)";
+        error = UnknownOperation(name);
         return false;
     }
     const OperationSpec& operation = *line.operation;
+    if (IsHelp(operation))
+        return ParseHelpTopic(words, line.arguments, error);
     std::map<std::string, std::string> given; // each argument's word, by name
     std::string word;
     while (words >> word) {
@@ -151,11 +158,7 @@ bool ParseWords(ScriptLine& line, std::string& error) {
                 spec = &candidate;
         }
         if (spec == nullptr || equals == std::string::npos) {
-            error = operation.name + std::string(": unexpected \"") + Shown(word) + "\"";
-            if (operation.arguments.empty() && operation.nullHelp == nullptr)
-                error += ", it takes no arguments";
-            else
-                error += " (\"help " + std::string(operation.name) + "\" lists its arguments)";
+            error = UnexpectedWord(operation, word);
             return false;
         }
         const auto earlier = given.find(spec->name);

@@ -11,12 +11,14 @@
 namespace rovik {
 
 class Session;
+struct OperationSpec;
 
 // The arguments of one line, checked and converted.
 struct Arguments {
     // Each value within its argument's range; an unsigned long long one keeps its bits.
     std::map<std::string, long long> values;
     bool null = false; // the line asked for a null pointer in place of the structure
+    const OperationSpec* topic = nullptr; // "help NAME": the operation asked about
     long long Get(const char* name) const { return values.at(name); }
 };
 
@@ -69,6 +71,9 @@ NumberRead ReadNumber(const std::string& text, ValueType type, long long& value)
 
 // "-2147483648 to 2147483647": the values the type takes.
 std::string RangeText(ValueType type);
+
+// Script text as messages show it: escaped, cut short.
+std::string Shown(const std::string& text);
 
 // The help text: every operation with its arguments.
 std::string HelpText();
