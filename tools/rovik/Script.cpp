@@ -1,3 +1,4 @@
+// The session scripts' line parser: words checked against the operation table and converted.
 #include "Script.h"
 #include "OperationHelp.h"
 
