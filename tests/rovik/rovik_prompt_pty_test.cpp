@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,6 +230,68 @@ TEST(PromptOnTerminal, EndOfInputReleasesTheSystem) {
             return;
     }
 }
+
+// ---- Tab completion -------------------------------------------------------------------------
+
+// A line typed in pieces, each followed by Tab: after each the editor writes what Tab added
+// (after a bell and a move back along the line) or lists the candidates; the line so
+// completed runs as entered.
+struct TabCompletion {
+    const char* name;
+    std::vector<std::pair<std::string, std::vector<std::string>>> pieces; // typed, then seen
+    const char* rest;                                                     // typed before Enter
+    const char* answer;
+};
+
+void PrintTo(const TabCompletion& completion, std::ostream* out) {
+    *out << completion.name;
+}
+
+const TabCompletion kTabCompletions[] = {
+    {"OperationThenArgumentThenValue",
+     {{"ReadC\t", {"ounterValue "}}, {"co\t", {"unter="}}, {"ins\t", {"tructions "}}},
+     "",
+     "  result 0, value 0\n"},
+    {"ValueNameWithArgumentsGiven",
+     {{"ProgramRovik job=1 kind=w\t", {"atch "}}, {"acc\t", {"ess="}}, {"wr\t", {"ite "}}},
+     "address=0x1040",
+     "  result 0, unit 2\n"},
+    {"FlagValue", {{"HasPreciseBP d\t", {"ata="}}, {"y\t", {"es "}}}, "", "  result 0, false\n"},
+    // A second Tab lists the candidates when the first cannot complete the word.
+    {"CandidatesListed",
+     {{"ProgramRovikIn\t\t",
+       {"\nProgramRovikInDetectMode  ProgramRovikInTestMode", "rovik> ProgramRovikIn"}}},
+     "TestMode job=1 kind=break",
+     "  result 0\n"},
+    {"OperationAfterHelp",
+     {{"help GetCurr\t", {"entState "}}},
+     "",
+     "GetCurrentState: A value of the unit's state.\n  selector (required)\n"},
+};
+
+class PromptTabCompletion : public ::testing::TestWithParam<TabCompletion> {};
+
+TEST_P(PromptTabCompletion, CompletesTheLineThatRuns) {
+    const TabCompletion& completion = GetParam();
+    RovikOnTerminal rovik;
+    ASSERT_TRUE(rovik.Started());
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    for (const auto& [typed, seen] : completion.pieces) {
+        rovik.Type(typed);
+        for (const std::string& text : seen)
+            ASSERT_TRUE(rovik.WaitFor(text)) << "after " << typed << ":\n" << rovik.Output();
+    }
+    rovik.Type(completion.rest + std::string("\n"));
+    ASSERT_TRUE(rovik.WaitFor(completion.answer)) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    ExpectQuitAndReleased(rovik);
+}
+
+INSTANTIATE_TEST_SUITE_P(PromptOnTerminal, PromptTabCompletion,
+                         ::testing::ValuesIn(kTabCompletions),
+                         [](const ::testing::TestParamInfo<TabCompletion>& completion) {
+                             return std::string(completion.param.name);
+                         });
 
 // ---- the terminal's modes on every way out ------------------------------------------------
 

@@ -31,14 +31,17 @@ std::string WithoutCarriageReturns(std::string text) {
     return kept;
 }
 
-// Runs the program with the arguments (each quoted), its output to files of the directory.
+// Runs the program with the arguments (each quoted), its output to files of the directory,
+// its standard input from the file `input` when one is named.
 RovikRun RunRovik(const std::string& program, const std::vector<std::string>& arguments,
-                  const rovikif_test::TempDirectory& directory) {
+                  const rovikif_test::TempDirectory& directory, const std::string& input = "") {
     const std::string out = directory.Join("out.txt");
     const std::string err = directory.Join("err.txt");
     std::string command = "\"" + rovikif_test::ProgramPath(program) + "\"";
     for (const std::string& argument : arguments)
         command += " \"" + argument + "\"";
+    if (!input.empty())
+        command += " < \"" + input + "\"";
     command += " > \"" + out + "\" 2> \"" + err + "\"";
     const int status = rovikif_test::RunCommand(command);
     RovikRun run;
@@ -145,13 +148,14 @@ const std::vector<ScriptCase> kScripts = {
     // Bytes that are not text are shown escaped, and what is shown is cut at 120 characters.
     {"NulAlone", "\0\n"s, 1, ":1: unknown operation \"\\x00\" (\"help\" lists them)\n"},
     {"NulInsideName", "Reserve\0EmuPin pin=0\n"s, 1,
-     ":1: unknown operation \"Reserve\\x00EmuPin\" (\"help\" lists them)\n"},
+     ":1: unknown operation \"Reserve\\x00EmuPin\", did you mean ReserveEmuPin? (\"help\" lists "
+     "them)\n"},
     {"NulInsideValue",
      "ReserveEmuPin pin=0\0"s
      "1\n",
      1, ":1: ReserveEmuPin: expected pin=NUMBER, not \"pin=0\\x001\"\n"},
     {"BytesAboveAscii", "clock\xff\xfe\n", 1,
-     ":1: unknown operation \"clock\\xff\\xfe\" (\"help\" lists them)\n"},
+     ":1: unknown operation \"clock\\xff\\xfe\", did you mean clock? (\"help\" lists them)\n"},
     {"ControlCharacter", "clock \x01x\n", 1,
      ":1: clock: unexpected \"\\x01x\", it takes no arguments\n"},
     {"QuoteAndBackslash", "clock a\"b\\c\n", 1,
@@ -211,6 +215,35 @@ const std::vector<ScriptCase> kScripts = {
      ":3: expect: quit prints no result to check\n"},
     {"ExpectAfterARefusedLineIsNotReached", "clock\nexpect result=0\nReadCounters\n", 1,
      ":3: unknown operation \"ReadCounters\" (\"help\" lists them)\n"},
+    // help NAME: the operation's arguments, required or their defaults, the names of their
+    // values and the range of their numbers, and what null replaces; help alone lists them all.
+    {"HelpOfAnOperation", "help ProgramRovik\n", 0,
+     "ProgramRovik: Programs a job that halts the target when it matches; answers the unit it "
+     "took.\n"
+     "  job (required)\n      the host's job number (positive)\n"
+     "      values: numbers -2147483648 to 2147483647\n"
+     "  kind (required)\n      values: break=1 watch=2 count=3, or numbers -2147483648 to "
+     "2147483647\n"
+     "  comparator (default any)\n      break: 0-1, watch: 2-3\n"
+     "      values: any=-1, or numbers -2147483648 to 2147483647\n"},
+    {"HelpOfAnOperationsNull", "help GetDPMask\n", 0,
+     "  address (default 0)\n      an address to put under the mask\n"
+     "      values: numbers 0 to 4294967295\n  null\n      a null pointer in place of the mask\n"},
+    {"HelpOfAFlag", "help DisableRovik\n", 0,
+     "  free (default no)\n      also free the unit\n      values: yes or no\n"},
+    {"HelpOfTheLongestNumbers", "help run\n", 0,
+     "  cycles (required)\n      values: numbers 0 to 18446744073709551615\n"},
+    {"HelpWithoutArguments", "help clock\n", 0,
+     "clock: Simulator: cycles run since the system was created.\n  no arguments\n"},
+    {"HelpOfHelp", "help help\n", 0, "help: Lists the operations.\n  NAME (optional)\n"},
+    {"HelpAlone", "help\n", 0,
+     "> help\n  \nOne operation per line: NAME [ARGUMENT=VALUE ...]; '#' starts a comment.\n"},
+    {"HelpOfAnArgument", "help kind=break\n", 1,
+     ":1: help: unexpected \"kind=break\", it takes an operation's name\n"},
+    {"HelpWithAnArgument", "help ProgramRovik job=1\n", 1,
+     ":1: help: unexpected \"job=1\", it takes one operation's name\n"},
+    {"HelpOfTwoOperations", "help run halt\n", 1,
+     ":1: help: unexpected \"halt\", it takes one operation's name\n"},
     {"ByteOrderMarkLater",
      "clock\n\xEF\xBB\xBF"
      "clock\n",
@@ -390,6 +423,88 @@ TEST(RovikScriptFile, MissingScriptSaysSo) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "rovik: cannot read the script " + script + ": no such file\n");
     EXPECT_EQ(run.out, "");
+}
+
+// ---- did you mean ------------------------------------------------------------------------
+
+struct Misspelling {
+    const char* name;
+    const char* line;
+    const char* error; // as a script error, after "FILE:1: "; at the prompt after "error: "
+};
+
+void PrintTo(const Misspelling& misspelling, std::ostream* out) {
+    *out << misspelling.name;
+}
+
+// An unknown operation or argument name gets the names near it: one or two, nearest first,
+// ties in the table's order; a name near none gets no hint.
+const Misspelling kMisspellings[] = {
+    {"OperationLetterLeftOut", "ReadCountrValue counter=cycles",
+     "unknown operation \"ReadCountrValue\", did you mean ReadCounterValue? (\"help\" lists them)"},
+    {"OperationLettersSwapped", "RaedTimerValue timer=run",
+     "unknown operation \"RaedTimerValue\", did you mean ReadTimerValue? (\"help\" lists them)"},
+    {"OperationLetterCase", "Clock",
+     "unknown operation \"Clock\", did you mean clock? (\"help\" lists them)"},
+    {"OperationShortName", "hlat",
+     "unknown operation \"hlat\", did you mean halt? (\"help\" lists them)"},
+    {"OperationTwoNear", "halp",
+     "unknown operation \"halp\", did you mean halt or help? (\"help\" lists them)"},
+    {"OperationNearNone", "Frobnicate", "unknown operation \"Frobnicate\" (\"help\" lists them)"},
+    {"ArgumentLettersSwapped", "ProgramRovik jbo=1 kind=break",
+     "ProgramRovik: unexpected \"jbo=1\", did you mean job? (\"help ProgramRovik\" lists its "
+     "arguments)"},
+    {"ArgumentTwoNear", "access adress=0x10 access=read",
+     "access: unexpected \"adress=0x10\", did you mean address or access? (\"help access\" "
+     "lists its arguments)"},
+    {"ArgumentLetterCase", "ReadCounterValue Counter=cycles",
+     "ReadCounterValue: unexpected \"Counter=cycles\", did you mean counter? (\"help "
+     "ReadCounterValue\" lists its arguments)"},
+    {"NullMisspelt", "ProgramRovik job=1 kind=break nul",
+     "ProgramRovik: unexpected \"nul\", did you mean null? (\"help ProgramRovik\" lists its "
+     "arguments)"},
+    {"ArgumentNearNone", "ReadCounterValue x=1",
+     "ReadCounterValue: unexpected \"x=1\" (\"help ReadCounterValue\" lists its arguments)"},
+    {"HelpOfAMisspeltOperation", "help ProgramRovk",
+     "help: unknown operation \"ProgramRovk\", did you mean ProgramRovik? (\"help\" lists "
+     "them)"},
+};
+
+class RovikMisspelling : public testing::TestWithParam<Misspelling> {};
+
+TEST_P(RovikMisspelling, IsAScriptErrorWithTheHint) {
+    rovikif_test::TempDirectory directory;
+    const std::string script = directory.Join("case.rovik");
+    rovikif_test::WriteFile(script, std::string(GetParam().line) + "\n");
+    const RovikRun run = RunRovik("rovik", {"run", script}, directory);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, script + ":1: " + GetParam().error + "\n");
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RovikMisspelling, testing::ValuesIn(kMisspellings),
+                         [](const testing::TestParamInfo<Misspelling>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The prompt answers each misspelt line with the same hint and goes on. The answers alone
+// are checked: under Wine, rovik started through cmd by this test takes its redirected input
+// for a console and echoes no line.
+TEST(RovikMisspellingAtThePrompt, EachLineGetsItsHint) {
+    rovikif_test::TempDirectory directory;
+    std::string lines;
+    for (const Misspelling& misspelling : kMisspellings)
+        lines += std::string(misspelling.line) + "\n";
+    const std::string input = directory.Join("lines.txt");
+    rovikif_test::WriteFile(input, lines + "clock\n");
+    const RovikRun run = RunRovik("rovik", {}, directory, input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t at = 0;
+    for (const Misspelling& misspelling : kMisspellings) {
+        at = run.out.find("  error: " + std::string(misspelling.error) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << misspelling.name << "\n" << run.out;
+    }
+    EXPECT_NE(run.out.find("  result 0, cycles 0\n", at), std::string::npos) << run.out;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
+// Reads the prompt's lines: through libedit at a terminal, plain lines from anything else.
 #include "LineReader.h"
 
+#include "Completion.h"
 #include "ScriptLimits.h"
 
 #include "platform/console.h"
@@ -48,6 +50,7 @@ LineReader::LineReader(bool terminal) : terminal_(terminal) {
         // The tool's own handlers answer the signals; libedit's would send each signal on
         // to the whole process group.
         rl_catch_signals = 0;
+        InstallPromptCompletion();
         rl_initialize(); // takes both into the editor, which edits if the terminal echoes now
         editing_ = true;
         // Out of line mode for the whole session, not only while a line is edited (libedit

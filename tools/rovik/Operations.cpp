@@ -1,6 +1,7 @@
 // The operations of a session script: RovikIF's exports in the simulator's terms, the
 // simulator's controls, and the session's own commands.
 #include "AnswerText.h"
+#include "OperationHelp.h"
 #include "Script.h"
 #include "Session.h"
 
@@ -424,8 +425,8 @@ void ListJobs(Session& s, const Arguments&) {
     }
 }
 
-void Help(Session& s, const Arguments&) {
-    s.Note("\n" + HelpText());
+void Help(Session& s, const Arguments& a) {
+    s.Note("\n" + (a.topic != nullptr ? OperationHelpText(*a.topic) : HelpText()));
 }
 
 void Quit(Session& s, const Arguments&) {

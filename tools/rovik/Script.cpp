@@ -1,4 +1,6 @@
+// The session scripts' line parser: words checked against the operation table and converted.
 #include "Script.h"
+#include "OperationHelp.h"
 
 #include <cstdio>
 #include <cstring>
@@ -115,10 +117,12 @@ bool ParseWords(ScriptLine& line, const OperationSpec* checked, std::string& err
     }
     line.operation = FindOperation(name);
     if (line.operation == nullptr) {
-        error = "unknown operation \"" + Shown(name) + "\" (\"help\" lists them)";
+        error = UnknownOperation(name);
         return false;
     }
     const OperationSpec& operation = *line.operation;
+    if (IsHelp(operation))
+        return ParseHelpTopic(words, line.arguments, error);
     std::map<std::string, std::string> given; // each argument's word, by name
     std::string word;
     while (words >> word) {
@@ -137,11 +141,7 @@ bool ParseWords(ScriptLine& line, const OperationSpec* checked, std::string& err
                 spec = &candidate;
         }
         if (spec == nullptr || equals == std::string::npos) {
-            error = operation.name + std::string(": unexpected \"") + Shown(word) + "\"";
-            if (operation.arguments.empty() && operation.nullHelp == nullptr)
-                error += ", it takes no arguments";
-            else
-                error += " (\"help " + std::string(operation.name) + "\" lists its arguments)";
+            error = UnexpectedWord(operation, word);
             return false;
         }
         const auto earlier = given.find(spec->name);

@@ -13,12 +13,14 @@
 namespace rovik {
 
 class Session;
+struct OperationSpec;
 
 // The arguments of one line, checked and converted.
 struct Arguments {
     // Each value within its argument's range; an unsigned long long one keeps its bits.
     std::map<std::string, long long> values;
     bool null = false; // the line asked for a null pointer in place of the structure
+    const OperationSpec* topic = nullptr; // "help NAME": the operation asked about
     long long Get(const char* name) const { return values.at(name); }
 };
 

@@ -1,0 +1,126 @@
+// What Tab completes at the prompt, line by line: operation names, argument names, value
+// names, over a small table of operations shaped as rovik's are.
+#include "Completion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using rovik::ArgumentSpec;
+using rovik::OperationSpec;
+using rovik::ValueType;
+
+const std::vector<OperationSpec>& Table() {
+    static const std::vector<OperationSpec> table = {
+        {"ProgramRovik",
+         {{"job", nullptr, nullptr, ValueType::kInt, nullptr},
+          {"kind", nullptr, "break=1 watch=2 count=3", ValueType::kInt, nullptr},
+          {"comparator", "any", "any=-1", ValueType::kInt, nullptr},
+          {"counter", "cycles", "cycles=0 instructions=1", ValueType::kInt, nullptr}},
+         "the job",
+         "Programs a job.",
+         nullptr},
+        {"ProgramRovikInTestMode", {}, nullptr, "Tests a job.", nullptr},
+        {"DisableRovik",
+         {{"unit", nullptr, nullptr, ValueType::kInt, nullptr},
+          {"free", "no", nullptr, ValueType::kFlag, nullptr}},
+         nullptr,
+         "Disables a unit.",
+         nullptr},
+        {"GetCurrentState",
+         {{"selector", nullptr, "run-state=0 pc=1 programmed=2", ValueType::kInt, nullptr}},
+         nullptr,
+         "A state.",
+         nullptr},
+        {"run",
+         {{"cycles", nullptr, nullptr, ValueType::kUnsignedLongLong, nullptr}},
+         nullptr,
+         "Runs.",
+         nullptr},
+        {"help", {}, nullptr, "Lists the operations.", nullptr},
+    };
+    return table;
+}
+
+constexpr std::size_t kAtTheEnd = std::string::npos;
+
+struct CompletionCase {
+    const char* name;
+    const char* line;
+    std::size_t cursor; // kAtTheEnd: after the line's last character
+    std::size_t start;
+    std::vector<std::string> candidates;
+};
+
+void PrintTo(const CompletionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const CompletionCase kCases[] = {
+    // Operations at the start of a line, each with the blank that follows it.
+    {"EveryOperationOnAnEmptyLine",
+     "",
+     kAtTheEnd,
+     0,
+     {"ProgramRovik ", "ProgramRovikInTestMode ", "DisableRovik ", "GetCurrentState ", "run ",
+      "help "}},
+    {"OperationsOfAPrefix", "Prog", kAtTheEnd, 0, {"ProgramRovik ", "ProgramRovikInTestMode "}},
+    {"OneOperation", "Dis", kAtTheEnd, 0, {"DisableRovik "}},
+    {"OperationAfterBlanks", "  \tGet", kAtTheEnd, 3, {"GetCurrentState "}},
+    {"OperationOfNoPrefix", "Frob", kAtTheEnd, 0, {}},
+    {"OperationCaseMatters", "prog", kAtTheEnd, 0, {}},
+    // Then the operation's arguments, with "=", and null where it takes one.
+    {"EveryArgument",
+     "ProgramRovik ",
+     kAtTheEnd,
+     13,
+     {"job=", "kind=", "comparator=", "counter=", "null "}},
+    {"ArgumentsOfAPrefix", "ProgramRovik co", kAtTheEnd, 13, {"comparator=", "counter="}},
+    {"Null", "ProgramRovik nu", kAtTheEnd, 13, {"null "}},
+    {"ArgumentsNotGivenYet",
+     "ProgramRovik kind=break job=1 null ",
+     kAtTheEnd,
+     35,
+     {"comparator=", "counter="}},
+    {"ArgumentsBetweenBlanks", "DisableRovik   \t", kAtTheEnd, 16, {"unit=", "free="}},
+    {"NoArguments", "ProgramRovikInTestMode ", kAtTheEnd, 23, {}},
+    {"ArgumentsOfAnUnknownOperation", "Frob ", kAtTheEnd, 5, {}},
+    // Then the names of the argument's values, with the blank that follows.
+    {"EveryValueName", "ProgramRovik kind=", kAtTheEnd, 18, {"break ", "watch ", "count "}},
+    {"ValueNamesOfAPrefix", "ProgramRovik job=1 counter=in", kAtTheEnd, 27, {"instructions "}},
+    {"ValueNameWithAHyphen", "GetCurrentState selector=run", kAtTheEnd, 25, {"run-state "}},
+    {"FlagValues", "DisableRovik free=", kAtTheEnd, 18, {"yes ", "no "}},
+    {"NoNamesForNumbers", "run cycles=", kAtTheEnd, 11, {}},
+    {"ValuesOfAnUnknownArgument", "run speed=", kAtTheEnd, 10, {}},
+    // help takes one operation's name.
+    {"OperationAfterHelp", "help Dis", kAtTheEnd, 5, {"DisableRovik "}},
+    {"NothingAfterHelpsOperation", "help run ", kAtTheEnd, 9, {}},
+    // Only what is before the cursor counts; nothing in a comment.
+    {"CursorInsideTheLine", "ProgramRovik kind=b job=1", 19, 18, {"break "}},
+    {"CursorInsideTheFirstWord", "Disable unit=0", 3, 0, {"DisableRovik "}},
+    {"CursorPastTheEnd", "Dis", 10, 0, {"DisableRovik "}},
+    {"Comment", "run # Prog", kAtTheEnd, 0, {}},
+};
+
+class CompletionAt : public ::testing::TestWithParam<CompletionCase> {};
+
+TEST_P(CompletionAt, OffersTheNamesThatFit) {
+    const CompletionCase& c = GetParam();
+    const std::string line = c.line;
+    const rovik::Completion completion =
+        rovik::CompletionsAt(Table(), line, c.cursor == kAtTheEnd ? line.size() : c.cursor);
+    EXPECT_EQ(completion.candidates, c.candidates);
+    if (!c.candidates.empty()) {
+        EXPECT_EQ(completion.start, c.start);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompletionAt, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CompletionCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
