@@ -3,6 +3,7 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace VEKO_KALM {
@@ -39,11 +40,10 @@ std::uint32_t SysvHash(const char* name) {
 constexpr ElfW(Half) kHiddenVersion = 0x8000;
 constexpr ElfW(Half) kLocalVersion = 0;
 
-// Whether the table's text at the offset is the name, its terminating NUL inside the table.
+// Whether the table's text at the offset is the name. The table ends with a NUL (checked when
+// the tables are read), so the comparison stays inside it.
 bool NameIs(const char* strings, ElfW(Xword) size, ElfW(Word) offset, const char* name) {
-    const std::size_t length = std::strlen(name);
-    return offset < size && size - offset > length &&
-           std::memcmp(strings + offset, name, length) == 0 && strings[offset + length] == '\0';
+    return offset < size && std::strcmp(strings + offset, name) == 0;
 }
 
 // The bytes from `at` to the end of the loaded segment that holds it; 0 outside every one.
@@ -99,7 +99,8 @@ ModuleSymbols::ModuleSymbols(const link_map* map, const ElfW(Phdr) * headers,
     const auto room = [&](const void* at) { return RoomAt(base_, headers, headerCount, at); };
     symbolCount_ = room(symbols_) / sizeof(ElfW(Sym));
     const std::size_t stringRoom = room(strings_);
-    if (symbolCount_ == 0 || stringRoom == 0 || stringsSize_ > stringRoom)
+    if (symbolCount_ == 0 || stringsSize_ == 0 || stringsSize_ > stringRoom ||
+        strings_[stringsSize_ - 1] != '\0')
         damaged_ = true;
     if (versions_ != nullptr) {
         versionCount_ = room(versions_) / sizeof(ElfW(Half));
@@ -119,7 +120,11 @@ ModuleSymbols::ModuleSymbols(const link_map* map, const ElfW(Phdr) * headers,
             gnuBuckets_ = reinterpret_cast<const std::uint32_t*>(
                 reinterpret_cast<const ElfW(Addr)*>(gnuHash_ + 4) + gnuHash_[2]);
             gnuChain_ = gnuBuckets_ + gnuHash_[0];
-            gnuChainCount_ = static_cast<std::size_t>(hashRoom - tables) / sizeof(std::uint32_t);
+            // The chain's entries that fit its segment, and the symbols the table holds.
+            const std::uint64_t chainEnd =
+                gnuHash_[1] + (hashRoom - tables) / sizeof(std::uint32_t);
+            gnuIndexEnd_ =
+                static_cast<std::size_t>(std::min<std::uint64_t>(chainEnd, symbolCount_));
         }
     }
     if (sysvHash_ != nullptr) {
@@ -140,13 +145,11 @@ ModuleSymbols::ModuleSymbols(const link_map* map, const ElfW(Phdr) * headers,
 
 ModuleSymbols::Outcome ModuleSymbols::Find(const char* name, void*& address) const {
     address = nullptr;
-    if (damaged_)
-        return Outcome::kNotDefined;
     if (gnuHash_ != nullptr)
         return FindGnu(name, address);
     if (sysvHash_ != nullptr)
         return FindSysv(name, address);
-    return Outcome::kUnknown;
+    return damaged_ ? Outcome::kNotDefined : Outcome::kUnknown;
 }
 
 // A symbol of the name: kNotDefined when it is not one the module exports (undefined, local,
@@ -190,7 +193,7 @@ ModuleSymbols::Outcome ModuleSymbols::FindGnu(const char* name, void*& address) 
     if (index < symbolOffset)
         return Outcome::kNotDefined;
     for (;; ++index) {
-        if (index - symbolOffset >= gnuChainCount_ || index >= symbolCount_)
+        if (index >= gnuIndexEnd_)
             return Outcome::kNotDefined;
         const std::uint32_t chainHash = gnuChain_[index - symbolOffset];
         if ((chainHash | 1) == (hash | 1) &&

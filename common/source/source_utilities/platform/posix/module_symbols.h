@@ -46,7 +46,7 @@ class ModuleSymbols {
     const std::uint32_t* gnuHash_ = nullptr;
     const std::uint32_t* gnuBuckets_ = nullptr;
     const std::uint32_t* gnuChain_ = nullptr;
-    std::size_t gnuChainCount_ = 0; // the chain's entries that fit its segment
+    std::size_t gnuIndexEnd_ = 0; // past the last symbol index the chain and table hold
     const std::uint32_t* sysvHash_ = nullptr;
     const ElfW(Half) * versions_ = nullptr;
     std::size_t versionCount_ = 0;
