@@ -11,10 +11,12 @@
 #include "Forwarding.h"
 #include "TraceControl.h"
 #include "TraceStartup.h"
+#include "platform/environment.h"
 #include "platform/processes.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using VEKO_KALM::TraceLine;
@@ -134,17 +136,52 @@ void UnloadModule(Entry& entry) {
     }
 #include "RovikOperations.def"
 
+// The variable's value when it is set and not empty: read into a buffer on the stack where
+// it fits, through the utility library's reader otherwise (which reads a value too long for
+// any path as empty).
+std::string OverrideValue(const char* name) {
+    char value[512];
+    const std::uint32_t length =
+        VEKO_KALM::platform::GetEnvironmentValue(name, value, sizeof value);
+    if (length == 0)
+        return std::string();
+    if (length < sizeof value)
+        return std::string(value, length);
+    return VEKO_KALM::ReadEnvironmentVariable(name);
+}
+
 // The module a user names in place of the host's: ROVIKIF_MODULE_OVERRIDE_<id> for one system
 // (ROVIKIF_MODULE_OVERRIDE_M5 for system -5), else ROVIKIF_MODULE_OVERRIDE for every one;
-// empty when neither is set. An unchanged host can so be pointed at another module.
+// empty when neither is set. An unchanged host can so be pointed at another module. Read at
+// every creation, so its cost stays small while neither is set: one pass over the
+// environment's names, and the two look-ups only when a name begins as theirs.
 std::string ModuleOverride(int systemId) {
-    char name[48];
-    std::snprintf(name, sizeof name, "ROVIKIF_MODULE_OVERRIDE_%s%lld", systemId < 0 ? "M" : "",
-                  systemId < 0 ? -static_cast<long long>(systemId)
-                               : static_cast<long long>(systemId));
-    std::string path = VEKO_KALM::ReadEnvironmentVariable(name);
+    static constexpr char kGeneral[] = "ROVIKIF_MODULE_OVERRIDE";
+    if (!VEKO_KALM::platform::MayHaveNamesStartingWith(kGeneral))
+        return std::string();
+    char name[sizeof kGeneral + 24];
+    std::memcpy(name, kGeneral, sizeof kGeneral - 1);
+    char* end = name + sizeof kGeneral - 1;
+    *end++ = '_';
+    long long id = systemId;
+    if (id < 0) {
+        *end++ = 'M';
+        id = -id;
+    }
+    // The digits by hand: std::to_chars would export a unique symbol of its digit table,
+    // which keeps the library from being unloaded.
+    char digits[24];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + id % 10);
+        id /= 10;
+    } while (id != 0);
+    while (count > 0)
+        *end++ = digits[--count];
+    *end = '\0';
+    std::string path = OverrideValue(name);
     if (path.empty())
-        path = VEKO_KALM::ReadEnvironmentVariable("ROVIKIF_MODULE_OVERRIDE");
+        path = OverrideValue(kGeneral);
     return path;
 }
 

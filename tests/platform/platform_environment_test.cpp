@@ -45,6 +45,21 @@ TEST(PlatformEnvironment, RemovedVariableIsGone) {
     EXPECT_EQ(platform::GetEnvironmentValue("ROVIKIF_TEST_REMOVED", buffer, sizeof buffer), 0u);
 }
 
+// A name is found by its beginning (the whole name, or less; never more than the name, nor
+// a value that begins so); Windows answers true whatever the prefix.
+TEST(PlatformEnvironment, NamesAreFoundByTheirBeginning) {
+    ASSERT_NE(platform::SetEnvironmentValue("ROVIKIF_TEST_PREFIXED_NAME", "x"), 0);
+    ASSERT_NE(platform::SetEnvironmentValue("ROVIKIF_TEST_HOLDER", "ROVIKIF_TEST_IN_A_VALUE"), 0);
+    EXPECT_TRUE(platform::MayHaveNamesStartingWith("ROVIKIF_TEST_PREFIXED"));
+    EXPECT_TRUE(platform::MayHaveNamesStartingWith("ROVIKIF_TEST_PREFIXED_NAME"));
+#ifndef _WIN32
+    EXPECT_FALSE(platform::MayHaveNamesStartingWith("ROVIKIF_TEST_PREFIXED_NAME_AND_MORE"));
+    EXPECT_FALSE(platform::MayHaveNamesStartingWith("ROVIKIF_TEST_IN_A"));
+    ASSERT_NE(platform::RemoveEnvironmentValue("ROVIKIF_TEST_PREFIXED_NAME"), 0);
+    EXPECT_FALSE(platform::MayHaveNamesStartingWith("ROVIKIF_TEST_PREFIXED"));
+#endif
+}
+
 TEST(PlatformEnvironment, ProfileDirectoryIsAlwaysThere) {
     char buffer[512];
     EXPECT_GT(platform::GetEnvironmentValue("USERPROFILE", buffer, sizeof buffer), 0u);

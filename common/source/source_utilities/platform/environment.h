@@ -14,6 +14,11 @@ std::uint32_t GetEnvironmentValue(const char* name, char* buffer, std::uint32_t 
 // SetEnvironmentVariableA: non-zero on success. Visible to processes started afterwards.
 int SetEnvironmentValue(const char* name, const char* value);
 
+// False when no variable's name begins with the prefix, so that a caller can skip the reads
+// of several names that share it; true otherwise. On Windows always true: the copy of the
+// environment block it would need costs more than the reads it saves.
+bool MayHaveNamesStartingWith(const char* prefix);
+
 // Removes the variable from the environment; non-zero on success.
 int RemoveEnvironmentValue(const char* name);
 

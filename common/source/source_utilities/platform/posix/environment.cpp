@@ -1,6 +1,8 @@
 // The environment variables on POSIX, serialised as Windows serialises them.
 #include "../environment.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -36,6 +38,17 @@ std::uint32_t GetEnvironmentValue(const char* name, char* buffer, std::uint32_t 
         return static_cast<std::uint32_t>(length + 1);
     std::memcpy(buffer, value, length + 1);
     return static_cast<std::uint32_t>(length);
+}
+
+bool MayHaveNamesStartingWith(const char* prefix) {
+    const std::size_t length = std::strlen(prefix);
+    const std::lock_guard<std::mutex> guard(environmentLock);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        // Most names differ at the first character.
+        if ((*entry)[0] == prefix[0] && std::strncmp(*entry, prefix, length) == 0)
+            return true;
+    }
+    return false;
 }
 
 int SetEnvironmentValue(const char* name, const char* value) {

@@ -10,6 +10,10 @@ std::uint32_t GetEnvironmentValue(const char* name, char* buffer, std::uint32_t 
     return ::GetEnvironmentVariableA(name, buffer, size);
 }
 
+bool MayHaveNamesStartingWith(const char*) {
+    return true;
+}
+
 int SetEnvironmentValue(const char* name, const char* value) {
     return ::SetEnvironmentVariableA(name, value);
 }
