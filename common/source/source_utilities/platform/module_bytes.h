@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VEKO_KALM {
@@ -140,6 +141,34 @@ struct ExportsProblem {
     const char* reason = nullptr;
     bool notAModule = false;
 };
+
+// Reads the export name at offset, whose NUL must come within limit bytes, and keeps it in
+// names, all kept names within kMaxExportNameBytes (nameBytes counts them); the problem
+// names the damage, with pastItsEnd for a name whose NUL does not come in time.
+inline ExportsProblem KeepExportName(ModuleBytes& file, std::uint64_t offset, std::uint64_t limit,
+                                     const char* pastItsEnd, std::uint64_t& nameBytes,
+                                     std::vector<std::string>& names) {
+    std::string name;
+    ExportsProblem problem;
+    switch (ReadText(file, offset, limit, name)) {
+    case TextRead::kRead:
+        break;
+    case TextRead::kTooLong:
+        problem.reason = "an export's name is longer than any module's";
+        return problem;
+    case TextRead::kUnterminated:
+    case TextRead::kUnreadable:
+        problem.reason = pastItsEnd;
+        return problem;
+    }
+    nameBytes += name.size() + 1;
+    if (nameBytes > kMaxExportNameBytes) {
+        problem.reason = "the export names take more room than any module's";
+        return problem;
+    }
+    names.push_back(std::move(name));
+    return problem;
+}
 
 } // namespace platform
 } // namespace VEKO_KALM

@@ -2,6 +2,7 @@
 // addresses to file offsets through the loadable segments, each read checked against the
 // file and against the segment that holds it.
 #include "elf_exports.h"
+#include "module_image.h"
 
 #include <elf.h>
 #include <link.h>
@@ -21,9 +22,6 @@ using Dynamic = ElfW(Dyn);
 using Symbol = ElfW(Sym);
 using Address = ElfW(Addr);
 
-constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char kByteOrder =
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 constexpr ElfW(Half) kHiddenVersion = 0x8000;
 constexpr ElfW(Half) kLocalVersion = 0;
 
@@ -48,7 +46,7 @@ class Image {
         Header header;
         if (!file_.ReadValue(0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
             return Damaged("the file is not an ELF file");
-        if (header.e_ident[EI_CLASS] != kClass || header.e_ident[EI_DATA] != kByteOrder)
+        if (header.e_ident[EI_CLASS] != kElfClass || header.e_ident[EI_DATA] != kElfByteOrder)
             return Damaged("the file is an ELF file of another class or byte order");
         if (header.e_phentsize != sizeof(ProgramHeader) || header.e_phnum == 0)
             return Damaged("the file has no program headers the loader can read");
@@ -255,7 +253,6 @@ ExportsProblem ReadElfExports(ModuleBytes& file, std::vector<std::string>& names
     const std::uint64_t stringsSize = std::min(tables.stringsSize, strings.available);
 
     std::uint64_t nameBytes = 0;
-    std::string name;
     for (std::uint64_t index = 1; index < count; ++index) {
         Symbol symbol;
         if (!image.Entry(symbols, index, symbol))
@@ -271,20 +268,11 @@ ExportsProblem ReadElfExports(ModuleBytes& file, std::vector<std::string>& names
         }
         if (symbol.st_name >= stringsSize)
             return Damaged("an export's name lies outside the string table");
-        switch (
-            ReadText(file, strings.offset + symbol.st_name, stringsSize - symbol.st_name, name)) {
-        case TextRead::kRead:
-            break;
-        case TextRead::kTooLong:
-            return Damaged("an export's name is longer than any module's");
-        case TextRead::kUnterminated:
-        case TextRead::kUnreadable:
-            return Damaged("an export's name runs past the end of the string table");
-        }
-        nameBytes += name.size() + 1;
-        if (nameBytes > kMaxExportNameBytes)
-            return Damaged("the export names take more room than any module's");
-        names.push_back(name);
+        if (const ExportsProblem problem = KeepExportName(
+                file, strings.offset + symbol.st_name, stringsSize - symbol.st_name,
+                "an export's name runs past the end of the string table", nameBytes, names);
+            problem.reason != nullptr)
+            return problem;
     }
     return ExportsProblem();
 }

@@ -3,6 +3,7 @@
 #include "../module_exports.h"
 
 #include "../last_error.h"
+#include "../module_search_mode.h"
 #include "elf_exports.h"
 #include "module_files.h"
 #include "module_image.h"
@@ -181,7 +182,7 @@ bool FindModuleFile(const char* name, std::string& file) {
         FindThroughLoader(fileName, file))
         return true;
     // The safe search ends here, as the load does.
-    if (posix::SafeSearch()) {
+    if (SafeModuleSearch()) {
         file = fileName;
         return false;
     }

@@ -31,9 +31,6 @@ std::string ModuleFileName(const char* name);
 std::string ExecutableDirectory();
 std::string WorkingDirectory();
 std::vector<std::string> PathDirectories();
-// Whether ROVIKIF_MODULE_SEARCH=safe (read once per process): a bare name is then searched
-// in the executable's directory and through the loader's default only.
-bool SafeSearch();
 bool IsFile(const std::string& path);
 
 // The dlopen handle behind a ModuleHandle of this layer (null for a null module).

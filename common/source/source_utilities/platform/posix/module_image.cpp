@@ -35,10 +35,6 @@ constexpr ElfW(Half) kMachine = EM_ARM;
 constexpr ElfW(Half) kMachine = EM_NONE; // not checked: the loader says
 #endif
 
-constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char kByteOrder =
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
-
 // Enough for the ELF header and the program headers of every module seen in practice.
 constexpr std::size_t kFirstRead = 4096;
 
@@ -93,11 +89,11 @@ ModuleFileProblem ElfImageProblem(const unsigned char* header, std::size_t heade
         return Damaged("the file is not an ELF file");
     if (headerBytes < sizeof(Header) || fileSize < sizeof(Header))
         return Damaged("the file is cut short inside its ELF header");
-    if (header[EI_CLASS] != kClass)
-        return Damaged(kClass == ELFCLASS64
+    if (header[EI_CLASS] != kElfClass)
+        return Damaged(kElfClass == ELFCLASS64
                            ? "the file is an ELF file of another class (not 64-bit)"
                            : "the file is an ELF file of another class (not 32-bit)");
-    if (header[EI_DATA] != kByteOrder)
+    if (header[EI_DATA] != kElfByteOrder)
         return Damaged("the file is an ELF file of the other byte order");
     Header fields;
     std::memcpy(&fields, header, sizeof fields);

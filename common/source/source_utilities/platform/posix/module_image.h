@@ -3,12 +3,20 @@
 // end of a truncated file raises SIGBUS when touched), or waits on (a FIFO).
 #pragma once
 
+#include <elf.h>
+
 #include <cstddef>
 #include <cstdint>
 
 namespace VEKO_KALM {
 namespace platform {
 namespace posix {
+
+// The ELF identification of this machine's modules (EI_CLASS, EI_DATA): what the loader
+// takes, and what the export reader reads.
+constexpr unsigned char kElfClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kElfByteOrder =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 
 // What is wrong with a module file, as a Windows error number and words for it.
 struct ModuleFileProblem {

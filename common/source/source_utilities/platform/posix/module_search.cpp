@@ -4,6 +4,7 @@
 
 #include "../environment.h"
 #include "../last_error.h"
+#include "../module_search_mode.h"
 #include "../modules.h"
 #include "module_image.h"
 #include "path_notation.h"
@@ -95,15 +96,6 @@ void* SearchBareName(const std::string& file, bool safe) {
 
 } // namespace
 
-bool SafeSearch() {
-    static const bool safe = [] {
-        char value[8];
-        return GetEnvironmentValue("ROVIKIF_MODULE_SEARCH", value, sizeof value) == 4 &&
-               std::memcmp(value, "safe", 4) == 0;
-    }();
-    return safe;
-}
-
 // Only a regular file ends the search, as only a file can be a module: a directory or a
 // FIFO of the module's name is passed over.
 bool IsFile(const std::string& path) {
@@ -178,7 +170,7 @@ std::string ModuleFileName(const char* name) {
 
 void* OpenModuleFile(const char* name) {
     lastFileProblem = nullptr;
-    const bool safe = SafeSearch();
+    const bool safe = SafeModuleSearch();
     // A path as the loader takes it (no backslash, an extension, no trailing dot) is opened
     // without a copy.
     const char* const slash = std::strrchr(name, '/');

@@ -1,7 +1,7 @@
 // Dynamic modules on Windows: the system loader as it is.
 #include "../modules.h"
 
-#include "../environment.h"
+#include "../module_search_mode.h"
 
 #include <windows.h>
 
@@ -11,16 +11,6 @@ namespace VEKO_KALM {
 namespace platform {
 
 namespace {
-
-// ROVIKIF_MODULE_SEARCH=safe, read once, at the process's first load.
-bool SafeSearch() {
-    static const bool safe = [] {
-        char value[8];
-        return GetEnvironmentValue("ROVIKIF_MODULE_SEARCH", value, sizeof value) == 4 &&
-               std::memcmp(value, "safe", 4) == 0;
-    }();
-    return safe;
-}
 
 // A drive ("C:name") counts as path information too: such a name is never searched for.
 bool HasPathInformation(const char* name) {
@@ -32,7 +22,7 @@ bool HasPathInformation(const char* name) {
 // The safe flags leave out the working directory and PATH, for the module and for the
 // dependencies the loader looks for on its behalf.
 ModuleHandle LoadModule(const char* name) {
-    if (SafeSearch() && !HasPathInformation(name))
+    if (SafeModuleSearch() && !HasPathInformation(name))
         return reinterpret_cast<ModuleHandle>(::LoadLibraryExA(
             name, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
     return reinterpret_cast<ModuleHandle>(::LoadLibraryA(name));

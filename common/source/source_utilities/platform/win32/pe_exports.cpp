@@ -183,7 +183,6 @@ ExportsProblem ReadPeExports(ModuleBytes& file, std::vector<std::string>& names)
         return Damaged("the export directory counts more names than its name table holds");
 
     std::uint64_t nameBytes = 0;
-    std::string name;
     for (std::uint32_t i = 0; i < nameCount; ++i) {
         std::uint32_t address = 0;
         Place place;
@@ -191,19 +190,11 @@ ExportsProblem ReadPeExports(ModuleBytes& file, std::vector<std::string>& names)
             return Damaged("the export directory's name table cannot be read");
         if (!image.Locate(address, place))
             return Damaged("an export's name lies outside the file's section data");
-        switch (ReadText(file, place.offset, place.available, name)) {
-        case TextRead::kRead:
-            break;
-        case TextRead::kTooLong:
-            return Damaged("an export's name is longer than any module's");
-        case TextRead::kUnterminated:
-        case TextRead::kUnreadable:
-            return Damaged("an export's name runs past the end of its section");
-        }
-        nameBytes += name.size() + 1;
-        if (nameBytes > kMaxExportNameBytes)
-            return Damaged("the export names take more room than any module's");
-        names.push_back(name);
+        if (const ExportsProblem problem = KeepExportName(
+                file, place.offset, place.available,
+                "an export's name runs past the end of its section", nameBytes, names);
+            problem.reason != nullptr)
+            return problem;
     }
     return ExportsProblem();
 }
