@@ -2,6 +2,7 @@
 // fixture builds on both targets without either system's headers.
 #include "damaged_exports.h"
 
+#include "module_file_fields.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -13,18 +14,6 @@
 namespace rovikif_test {
 
 namespace {
-
-std::uint64_t Read(const std::string& file, std::uint64_t offset, unsigned size) {
-    std::uint64_t value = 0;
-    if (offset + size <= file.size())
-        std::memcpy(&value, file.data() + offset, size); // both formats: little-endian
-    return value;
-}
-
-void Write(std::string& file, std::uint64_t offset, unsigned size, std::uint64_t value) {
-    if (offset + size <= file.size())
-        std::memcpy(&file[static_cast<std::size_t>(offset)], &value, size);
-}
 
 // ---- ELF64 ----------------------------------------------------------------------------------
 
@@ -48,7 +37,7 @@ struct Elf {
     // The file offset of the dynamic entry with the tag's value.
     std::optional<std::uint64_t> Entry(const std::string& file, std::uint64_t tag) const {
         for (std::uint64_t at = dynamic; at + 16 <= dynamic + dynamicSize; at += 16) {
-            if (Read(file, at, 8) == tag)
+            if (ReadFileField(file, at, 8) == tag)
                 return at + 8;
         }
         return std::nullopt;
@@ -57,18 +46,19 @@ struct Elf {
 
 Elf ElfLayout(const std::string& file) {
     Elf elf;
-    const std::uint64_t table = Read(file, 0x20, 8);
-    const std::uint64_t entrySize = Read(file, 0x36, 2);
-    const std::uint64_t count = Read(file, 0x38, 2);
+    const std::uint64_t table = ReadFileField(file, 0x20, 8);
+    const std::uint64_t entrySize = ReadFileField(file, 0x36, 2);
+    const std::uint64_t count = ReadFileField(file, 0x38, 2);
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t entry = table + i * entrySize;
-        const std::uint64_t type = Read(file, entry, 4);
+        const std::uint64_t type = ReadFileField(file, entry, 4);
         if (type == 1) // PT_LOAD
-            elf.loads.push_back(
-                {Read(file, entry + 8, 8), Read(file, entry + 16, 8), Read(file, entry + 32, 8)});
+            elf.loads.push_back({ReadFileField(file, entry + 8, 8),
+                                 ReadFileField(file, entry + 16, 8),
+                                 ReadFileField(file, entry + 32, 8)});
         else if (type == 2) { // PT_DYNAMIC
-            elf.dynamic = Read(file, entry + 8, 8);
-            elf.dynamicSize = Read(file, entry + 32, 8);
+            elf.dynamic = ReadFileField(file, entry + 8, 8);
+            elf.dynamicSize = ReadFileField(file, entry + 32, 8);
         }
     }
     return elf;
@@ -82,13 +72,14 @@ std::vector<std::uint64_t> ElfExportNames(const std::string& file, const Elf& el
     const auto strings = elf.Entry(file, kDtStrtab);
     if (!symbols || !strings)
         return names;
-    const auto begin = elf.Offset(Read(file, *symbols, 8));
-    const auto end = elf.Offset(Read(file, *strings, 8));
+    const auto begin = elf.Offset(ReadFileField(file, *symbols, 8));
+    const auto end = elf.Offset(ReadFileField(file, *strings, 8));
     if (!begin || !end || *end <= *begin)
         return names;
     for (std::uint64_t at = *begin + 24; at + 24 <= *end; at += 24) {
-        const std::uint64_t binding = Read(file, at + 4, 1) >> 4;
-        if (Read(file, at, 4) != 0 && Read(file, at + 6, 2) != 0 && binding == 1) // STB_GLOBAL
+        const std::uint64_t binding = ReadFileField(file, at + 4, 1) >> 4;
+        if (ReadFileField(file, at, 4) != 0 && ReadFileField(file, at + 6, 2) != 0 &&
+            binding == 1) // STB_GLOBAL
             names.push_back(at);
     }
     return names;
@@ -102,29 +93,29 @@ bool DamageElf(std::string& file, ExportDamage damage) {
     switch (damage) {
     case ExportDamage::kNameCountPastTheTable: {
         const auto hash = elf.Entry(file, kDtGnuHash);
-        const auto table = hash ? elf.Offset(Read(file, *hash, 8)) : std::nullopt;
+        const auto table = hash ? elf.Offset(ReadFileField(file, *hash, 8)) : std::nullopt;
         if (!table)
             return false;
-        Write(file, *table, 4, 0x7fffffff); // the bucket count
+        WriteFileField(file, *table, 4, 0x7fffffff); // the bucket count
         return true;
     }
     case ExportDamage::kNameTableOutside: {
         const auto strings = elf.Entry(file, kDtStrtab);
-        Write(file, *strings, 8, 0x7ffffffffff0);
+        WriteFileField(file, *strings, 8, 0x7ffffffffff0);
         return true;
     }
     case ExportDamage::kNameOutside:
-        Write(file, names.front(), 4, 0x7fffffff);
+        WriteFileField(file, names.front(), 4, 0x7fffffff);
         return true;
     case ExportDamage::kNameWithoutEnd: {
         // The string table ends one byte into the name that lies furthest in it.
         const auto size = elf.Entry(file, kDtStrsz);
         std::uint64_t last = 0;
         for (std::uint64_t name : names)
-            last = std::max(last, Read(file, name, 4));
+            last = std::max(last, ReadFileField(file, name, 4));
         if (!size)
             return false;
-        Write(file, *size, 8, last + 1);
+        WriteFileField(file, *size, 8, last + 1);
         return true;
     }
     }
@@ -158,18 +149,18 @@ struct Pe {
 
 Pe PeLayout(const std::string& file) {
     Pe pe;
-    const std::uint64_t fileHeader = Read(file, 0x3c, 4) + 4;
-    const std::uint64_t count = Read(file, fileHeader + 2, 2);
+    const std::uint64_t fileHeader = ReadFileField(file, 0x3c, 4) + 4;
+    const std::uint64_t count = ReadFileField(file, fileHeader + 2, 2);
     const std::uint64_t optional = fileHeader + 20;
-    const std::uint64_t table = optional + Read(file, fileHeader + 16, 2);
-    pe.exportDirectory = Read(file, optional + 112, 4);
+    const std::uint64_t table = optional + ReadFileField(file, fileHeader + 16, 2);
+    pe.exportDirectory = ReadFileField(file, optional + 112, 4);
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t entry = table + i * 40;
-        const std::uint64_t virtualSize = Read(file, entry + 8, 4);
-        const std::uint64_t rawSize = Read(file, entry + 16, 4);
-        pe.sections.push_back({entry, Read(file, entry + 12, 4),
+        const std::uint64_t virtualSize = ReadFileField(file, entry + 8, 4);
+        const std::uint64_t rawSize = ReadFileField(file, entry + 16, 4);
+        pe.sections.push_back({entry, ReadFileField(file, entry + 12, 4),
                                virtualSize == 0 ? rawSize : std::min(virtualSize, rawSize),
-                               Read(file, entry + 20, 4)});
+                               ReadFileField(file, entry + 20, 4)});
     }
     return pe;
 }
@@ -179,31 +170,32 @@ bool DamagePe(std::string& file, ExportDamage damage) {
     const auto directory = pe.Offset(pe.exportDirectory);
     if (pe.exportDirectory == 0 || !directory)
         return false;
-    const std::uint64_t count = Read(file, *directory + 24, 4);
-    const auto table = pe.Offset(Read(file, *directory + 32, 4));
+    const std::uint64_t count = ReadFileField(file, *directory + 24, 4);
+    const auto table = pe.Offset(ReadFileField(file, *directory + 32, 4));
     if (count == 0 || !table)
         return false;
     switch (damage) {
     case ExportDamage::kNameCountPastTheTable:
-        Write(file, *directory + 24, 4, 0x7fffffff);
+        WriteFileField(file, *directory + 24, 4, 0x7fffffff);
         return true;
     case ExportDamage::kNameTableOutside:
-        Write(file, *directory + 32, 4, 0xfffffff0);
+        WriteFileField(file, *directory + 32, 4, 0xfffffff0);
         return true;
     case ExportDamage::kNameOutside:
-        Write(file, *table, 4, 0xfffffff0);
+        WriteFileField(file, *table, 4, 0xfffffff0);
         return true;
     case ExportDamage::kNameWithoutEnd: {
         // The section of the name that lies furthest ends right before that name's NUL.
         std::uint64_t last = 0;
         for (std::uint64_t i = 0; i < count; ++i)
-            last = std::max(last, Read(file, *table + i * 4, 4));
+            last = std::max(last, ReadFileField(file, *table + i * 4, 4));
         const PeSection* section = pe.Holding(last);
         const auto name = pe.Offset(last);
         if (section == nullptr || !name)
             return false;
         const std::uint64_t length = std::strlen(file.c_str() + *name);
-        Write(file, section->header + 8, 4, last + length - section->address); // VirtualSize
+        WriteFileField(file, section->header + 8, 4,
+                       last + length - section->address); // VirtualSize
         return true;
     }
     }

@@ -2,6 +2,7 @@
 // the helper builds on both targets without either system's headers.
 #include "damaged_module.h"
 
+#include "module_file_fields.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -32,31 +33,20 @@ struct Layout {
     unsigned segmentFieldSize = 0;
 };
 
-std::uint64_t Read(const std::string& file, std::uint64_t offset, unsigned size) {
-    std::uint64_t value = 0;
-    if (offset + size <= file.size())
-        std::memcpy(&value, file.data() + offset, size); // both formats: little-endian
-    return value;
-}
-
-void Write(std::string& file, std::uint64_t offset, unsigned size, std::uint64_t value) {
-    std::memcpy(&file[static_cast<std::size_t>(offset)], &value, size);
-}
-
 Layout ElfLayout(const std::string& file) {
     Layout layout;
-    const std::uint64_t tableOffset = Read(file, 0x20, 8);
-    const std::uint64_t entrySize = Read(file, 0x36, 2);
-    const std::uint64_t count = Read(file, 0x38, 2);
+    const std::uint64_t tableOffset = ReadFileField(file, 0x20, 8);
+    const std::uint64_t entrySize = ReadFileField(file, 0x36, 2);
+    const std::uint64_t count = ReadFileField(file, 0x38, 2);
     layout.header = 40;
     layout.segmentTable = tableOffset + entrySize + entrySize / 2;
     layout.tableField = 0x20;
     layout.tableFieldSize = 8;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t entry = tableOffset + i * entrySize;
-        const std::uint64_t type = Read(file, entry, 4);
-        const Range range{Read(file, entry + 8, 8),
-                          Read(file, entry + 8, 8) + Read(file, entry + 32, 8)};
+        const std::uint64_t type = ReadFileField(file, entry, 4);
+        const Range range{ReadFileField(file, entry + 8, 8),
+                          ReadFileField(file, entry + 8, 8) + ReadFileField(file, entry + 32, 8)};
         if (type == 1 && range.end > range.begin) { // PT_LOAD
             if (layout.segments.empty())
                 layout.firstSegmentField = entry + 8;
@@ -71,10 +61,10 @@ Layout ElfLayout(const std::string& file) {
 
 Layout PeLayout(const std::string& file) {
     Layout layout;
-    const std::uint64_t pe = Read(file, 0x3c, 4);
+    const std::uint64_t pe = ReadFileField(file, 0x3c, 4);
     const std::uint64_t fileHeader = pe + 4;
-    const std::uint64_t sections = Read(file, fileHeader + 2, 2);
-    const std::uint64_t optionalSize = Read(file, fileHeader + 16, 2);
+    const std::uint64_t sections = ReadFileField(file, fileHeader + 2, 2);
+    const std::uint64_t optionalSize = ReadFileField(file, fileHeader + 16, 2);
     const std::uint64_t table = fileHeader + 20 + optionalSize;
     layout.header = fileHeader + 10;
     layout.segmentTable = table + 40 + 20;
@@ -82,8 +72,8 @@ Layout PeLayout(const std::string& file) {
     layout.tableFieldSize = 4;
     for (std::uint64_t i = 0; i < sections; ++i) {
         const std::uint64_t entry = table + i * 40;
-        const std::uint64_t size = Read(file, entry + 16, 4);
-        const std::uint64_t offset = Read(file, entry + 20, 4);
+        const std::uint64_t size = ReadFileField(file, entry + 16, 4);
+        const std::uint64_t offset = ReadFileField(file, entry + 20, 4);
         if (size == 0)
             continue;
         layout.firstSegmentField = entry + 20; // the last section with raw data, in the end
@@ -151,11 +141,11 @@ bool WriteDamagedModule(const std::string& source, Damage damage, const std::str
         length = layout.dynamic->Middle();
         break;
     case Damage::kTableOffsetPastTheEnd:
-        Write(file, layout.tableField, layout.tableFieldSize, file.size() + 0x1000);
+        WriteFileField(file, layout.tableField, layout.tableFieldSize, file.size() + 0x1000);
         break;
     case Damage::kSegmentOffsetPastTheEnd:
-        Write(file, layout.firstSegmentField, layout.segmentFieldSize,
-              (file.size() + 0xffff) & ~std::uint64_t{0xfff});
+        WriteFileField(file, layout.firstSegmentField, layout.segmentFieldSize,
+                       (file.size() + 0xffff) & ~std::uint64_t{0xfff});
         break;
     case Damage::kCutInTheUnmappedTail:
         if (loadedEnd >= file.size())

@@ -4,6 +4,7 @@
 
 #include "OperationList.h"
 #include "entity_module.h"
+#include "operation_arguments.h"
 #include "process_footprint.h"
 #include "test_support.h"
 
@@ -37,18 +38,6 @@ constexpr NotLoadedAnswer kNotLoadedMinusOne{-1, true};
 constexpr NotLoadedAnswer kNotLoadedFalse{0, true};
 constexpr NotLoadedAnswer kNotLoadedZero64{0, true};
 
-// An argument of an export: the system id where the export takes it, a place to write for
-// the integer out-argument, zero or null otherwise.
-thread_local int sizeRequired = 0;
-template <typename T> T Argument(const char* name, int systemId) {
-    if constexpr (std::is_same_v<T, int>)
-        return std::strcmp(name, "systemId") == 0 ? systemId : 0;
-    else if constexpr (std::is_same_v<T, int*>)
-        return &sizeRequired;
-    else
-        return T{};
-}
-
 struct Operation {
     const char* exportName;
     const char* entryPoint; // the one the module answers through
@@ -56,11 +45,10 @@ struct Operation {
     long long (*call)(int systemId, char** text);
 };
 
-#define STRESS_ARGUMENT(type, name) Argument<type>(#name, systemId)
 #define STRESS_OPERATION(Result, Export, EntryPoint, NotLoaded, Parameters)                        \
     {#Export, #EntryPoint, NotLoaded, [](int systemId, char** text) -> long long {                 \
          return static_cast<long long>(                                                            \
-             Export(ROVIKIF_PP_MAP(STRESS_ARGUMENT, ROVIKIF_PP_UNPAREN Parameters), text));        \
+             Export(ROVIKIF_PP_MAP(ROVIKIF_TEST_ARGUMENT, ROVIKIF_PP_UNPAREN Parameters), text));  \
      }},
 
 const Operation kOperations[] = {
@@ -255,26 +243,34 @@ TEST(Threads, ReleaseFromInsideACallOnTheSystemDoesNotWaitForIt) {
 
 // ---- creations at once -------------------------------------------------------------------
 
+// Runs body(0) to body(count - 1) on threads of their own, released together once all have
+// started, and waits for them.
+void OnThreadsAtOnce(int count, const std::function<void(int)>& body) {
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < count)
+                std::this_thread::yield();
+            body(i);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // Eight creations of one id at once answer as eight made one after another: the first loads
 // the module, each later one is a second creation of it; one reference is left, so that one
 // release unloads the module.
 TEST(Threads, CreationsOfOneIdAtOnceAreOneAfterAnother) {
     EntityModule entity("entity_full");
     constexpr int kThreads = 8;
-    std::atomic<int> ready{0};
     std::vector<int> answers(kThreads, -100);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads)
-                std::this_thread::yield();
-            char* own = nullptr;
-            answers[i] = CreateSystem(7, entity.Path(), nullptr, nullptr, &own);
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    OnThreadsAtOnce(kThreads, [&](int i) {
+        char* own = nullptr;
+        answers[i] = CreateSystem(7, entity.Path(), nullptr, nullptr, &own);
+    });
     EXPECT_EQ(answers, std::vector<int>(kThreads, 0));
     int creations = 0;
     for (const rovikif_test::RecordedCall& recorded : entity.Calls())
@@ -296,19 +292,10 @@ TEST(Threads, FirstCreationsOnEightThreadsWriteOneLogFile) {
     ASSERT_TRUE(rovikif_test::SetEnvironment("VEKO_TRACE_DEBUGCLIENT_PID", ""));
     const std::string path = rovikif_test::EntityPath("entity_full");
     constexpr int kThreads = 8;
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads)
-                std::this_thread::yield();
-            char* own = nullptr;
-            EXPECT_EQ(CreateSystem(100 + i, path, nullptr, nullptr, &own), 0);
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    OnThreadsAtOnce(kThreads, [&](int i) {
+        char* own = nullptr;
+        EXPECT_EQ(CreateSystem(100 + i, path, nullptr, nullptr, &own), 0);
+    });
     std::vector<std::string> logs;
     for (const auto& file : std::filesystem::recursive_directory_iterator(profile.Path())) {
         if (file.is_regular_file() &&

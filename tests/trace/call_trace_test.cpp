@@ -4,6 +4,7 @@
 
 #include "OperationList.h"
 #include "entity_module.h"
+#include "operation_arguments.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -68,27 +69,16 @@ class Traced : public testing::Test {
 
 // ---- every operation of the list, each way of being answered -----------------------------
 
-thread_local int sizeRequired = 0;
-template <typename T> T Argument(const char* name, int systemId) {
-    if constexpr (std::is_same_v<T, int>)
-        return std::strcmp(name, "systemId") == 0 ? systemId : 0;
-    else if constexpr (std::is_same_v<T, int*>)
-        return &sizeRequired;
-    else
-        return T{};
-}
-
 struct Operation {
     const char* exportName;
     const char* entryPoint;
     void (*call)(int systemId);
 };
 
-#define TRACE_ARGUMENT(type, name) Argument<type>(#name, systemId)
 #define TRACE_OPERATION(Export, EntryPoint, Parameters)                                            \
     {#Export, #EntryPoint, [](int systemId) {                                                      \
          char* text = nullptr;                                                                     \
-         Export(ROVIKIF_PP_MAP(TRACE_ARGUMENT, ROVIKIF_PP_UNPAREN Parameters), &text);             \
+         Export(ROVIKIF_PP_MAP(ROVIKIF_TEST_ARGUMENT, ROVIKIF_PP_UNPAREN Parameters), &text);      \
      }},
 const Operation kOperations[] = {
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
