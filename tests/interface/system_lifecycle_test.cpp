@@ -446,25 +446,48 @@ INSTANTIATE_TEST_SUITE_P(Files, HarmfulModuleFile,
                                           testing::ValuesIn(kHarmfulCases)),
                          EntryAndCaseName<HarmfulCase>);
 
-// A module whose GNU hash table counts more buckets than its segment holds loads (the loader
-// reads the table only to resolve symbols), and the library's own look-up, bounded by the
-// module's segments, finds no CreateSystem in it instead of reading past the module. Linux:
-// on Windows the system's GetProcAddress reads the export directory.
-TEST(HarmfulModuleFile, DamagedHashTableAnswersAsAModuleWithoutCreateSystem) {
+// A module whose export tables are damaged where the loader never looks (it reads them only to
+// resolve symbols, so the module loads): the library's own look-up, bounded by the module's
+// segments and by the length of a hash chain, finds no CreateSystem in it instead of reading
+// past the module or walking a looping chain for ever. Linux: on Windows the system's
+// GetProcAddress reads the export directory.
+struct DamagedTableCase {
+    const char* name;
+    const char* module; // the test entity damaged
+    rovikif_test::ExportDamage damage;
+};
+
+std::ostream& operator<<(std::ostream& out, const DamagedTableCase& c) {
+    return out << c.name;
+}
+
+const DamagedTableCase kDamagedTableCases[] = {
+    {"HashTablePastItsSegment", "entity_full", rovikif_test::ExportDamage::kNameCountPastTheTable},
+    {"StringTableOneBytePastItsSegment", "entity_full",
+     rovikif_test::ExportDamage::kStringsOneBytePastTheSegment},
+    {"StringTableFarPastItsSegment", "entity_full",
+     rovikif_test::ExportDamage::kStringsFarPastTheSegment},
+    {"LoopingHashChain", "entity_sysv_hash", rovikif_test::ExportDamage::kChainLoop},
+};
+
+class DamagedExportTable
+    : public ThroughCreationExport<std::tuple<CreationEntry, DamagedTableCase>> {};
+
+TEST_P(DamagedExportTable, AnswersAsAModuleWithoutCreateSystem) {
 #ifdef _WIN32
     GTEST_SKIP() << "the system's GetProcAddress reads the export table";
 #else
+    const DamagedTableCase& damaged = std::get<1>(GetParam());
     EntityModule otherModule("entity_full");
     otherModule.SetResult("ResetSystem", 17);
     rovikif_test::CreatedSystem other(31, otherModule.Path());
     ASSERT_TRUE(other.Succeeded());
     rovikif_test::TempDirectory directory;
-    const std::string path = directory.Join("damaged_hash.dll");
+    const std::string path = directory.Join("damaged_table.dll");
     ASSERT_TRUE(rovikif_test::WriteModuleWithDamagedExports(
-        NativeFile(rovikif_test::EntityPath("entity_full")),
-        rovikif_test::ExportDamage::kNameCountPastTheTable, NativeFile(path)));
+        NativeFile(rovikif_test::EntityPath(damaged.module)), damaged.damage, NativeFile(path)));
     char* text = nullptr;
-    EXPECT_EQ(CreateSystemFromPath(25, path.c_str(), nullptr, nullptr, &text), 1);
+    EXPECT_EQ(Create(25, path, nullptr, nullptr, &text), 1);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text), kNoCreateSystem);
     EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
@@ -472,6 +495,11 @@ TEST(HarmfulModuleFile, DamagedHashTableAnswersAsAModuleWithoutCreateSystem) {
     EXPECT_EQ(other.Release(), 31);
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedExportTable,
+                         testing::Combine(testing::ValuesIn(kCreationEntries),
+                                          testing::ValuesIn(kDamagedTableCases)),
+                         EntryAndCaseName<DamagedTableCase>);
 
 // What the loader never maps may be missing: the module loads and works.
 TEST(HarmfulModuleFile, CutInTheUnmappedTailStillLoads) {

@@ -1,6 +1,7 @@
 // Writes the module files that `rovik check` must diagnose into the directory given: a
 // module cut short, a directory and a FIFO (POSIX) in a module's place, a copy of the
-// library, modules whose export tables are damaged, a module whose dependency is missing, and
+// library, modules whose export tables are damaged (on Linux also a string table past its
+// segment and a looping hash chain), a module whose dependency is missing, and
 // a whole module padded to over 2 GiB (a sparse tail). Each is named "<kind>.dll" as a host
 // names it (the file "<kind>.so" on POSIX).
 #include "damaged_exports.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 
 int main(int argc, char** argv) {
@@ -42,6 +44,17 @@ int main(int argc, char** argv) {
           std::pair{"exports_name_without_end", ExportDamage::kNameWithoutEnd}})
         damaged =
             rovikif_test::WriteModuleWithDamagedExports(module, damage, file(name)) && damaged;
+#ifndef _WIN32
+    // ELF only: the string table's size, and a chain of a module with a SysV table only.
+    const std::string sysv = rovikif_test::NativeFile(rovikif_test::EntityPath("entity_sysv_hash"));
+    for (const auto& [name, source, damage] :
+         {std::tuple{"exports_strings_one_byte_past", module,
+                     ExportDamage::kStringsOneBytePastTheSegment},
+          std::tuple{"exports_strings_far_past", module, ExportDamage::kStringsFarPastTheSegment},
+          std::tuple{"exports_chain_loop", sysv, ExportDamage::kChainLoop}})
+        damaged =
+            rovikif_test::WriteModuleWithDamagedExports(source, damage, file(name)) && damaged;
+#endif
 
     // A module whose dependency is not beside it, nor anywhere the loader looks.
     const std::string needing = rovikif_test::EntityPath("entity_needs_dependency");

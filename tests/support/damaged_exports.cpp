@@ -17,11 +17,14 @@ namespace {
 
 // ---- ELF64 ----------------------------------------------------------------------------------
 
-constexpr std::uint64_t kDtStrtab = 5, kDtSymtab = 6, kDtStrsz = 10, kDtGnuHash = 0x6ffffef5;
+constexpr std::uint64_t kDtHash = 4, kDtStrtab = 5, kDtSymtab = 6, kDtStrsz = 10,
+                        kDtGnuHash = 0x6ffffef5;
 
 struct ElfSegment {
     std::uint64_t offset, address, size;
 };
+
+constexpr std::uint64_t kElfSymbolSize = 24;
 
 struct Elf {
     std::vector<ElfSegment> loads;
@@ -33,6 +36,14 @@ struct Elf {
                 return s.offset + (address - s.address);
         }
         return std::nullopt;
+    }
+    // The bytes from the address to the end of the segment that holds it.
+    std::uint64_t Room(std::uint64_t address) const {
+        for (const ElfSegment& s : loads) {
+            if (address >= s.address && address - s.address < s.size)
+                return s.size - (address - s.address);
+        }
+        return 0;
     }
     // The file offset of the dynamic entry with the tag's value.
     std::optional<std::uint64_t> Entry(const std::string& file, std::uint64_t tag) const {
@@ -76,13 +87,69 @@ std::vector<std::uint64_t> ElfExportNames(const std::string& file, const Elf& el
     const auto end = elf.Offset(ReadFileField(file, *strings, 8));
     if (!begin || !end || *end <= *begin)
         return names;
-    for (std::uint64_t at = *begin + 24; at + 24 <= *end; at += 24) {
+    for (std::uint64_t at = *begin + kElfSymbolSize; at + kElfSymbolSize <= *end;
+         at += kElfSymbolSize) {
         const std::uint64_t binding = ReadFileField(file, at + 4, 1) >> 4;
         if (ReadFileField(file, at, 4) != 0 && ReadFileField(file, at + 6, 2) != 0 &&
             binding == 1) // STB_GLOBAL
             names.push_back(at);
     }
     return names;
+}
+
+std::uint32_t SysvHash(const std::string& name) {
+    std::uint32_t hash = 0;
+    for (const unsigned char c : name) {
+        hash = (hash << 4) + c;
+        const std::uint32_t high = hash & 0xf0000000u;
+        hash ^= high >> 24;
+        hash &= ~high;
+    }
+    return hash;
+}
+
+// Makes the SysV hash chain that holds the named symbol loop before it: the entry ahead of it
+// points at itself (or, when the symbol heads its chain, the bucket is pointed at another
+// symbol whose entry points at itself), so that a walk of the chain never reaches the symbol
+// and, unbounded, goes round for ever. Only for a module without a GNU hash table, which
+// look-ups would read instead.
+bool LoopTheChainBefore(std::string& file, const Elf& elf, const std::string& name) {
+    const auto hash = elf.Entry(file, kDtHash);
+    const auto symbols = elf.Entry(file, kDtSymtab);
+    const auto strings = elf.Entry(file, kDtStrtab);
+    if (!hash || !symbols || !strings || elf.Entry(file, kDtGnuHash))
+        return false;
+    const auto table = elf.Offset(ReadFileField(file, *hash, 8));
+    const auto symbolTable = elf.Offset(ReadFileField(file, *symbols, 8));
+    const auto stringTable = elf.Offset(ReadFileField(file, *strings, 8));
+    if (!table || !symbolTable || !stringTable)
+        return false;
+    const std::uint64_t buckets = ReadFileField(file, *table, 4);
+    const std::uint64_t chains = ReadFileField(file, *table + 4, 4);
+    if (buckets == 0 || chains < 3)
+        return false;
+    const std::uint64_t bucket = *table + 8 + (SysvHash(name) % buckets) * 4;
+    const std::uint64_t chain = *table + 8 + buckets * 4;
+    const auto named = [&](std::uint64_t index) {
+        const std::uint64_t at =
+            *stringTable + ReadFileField(file, *symbolTable + index * kElfSymbolSize, 4);
+        return at < file.size() &&
+               file.compare(at, name.size() + 1, name.c_str(), name.size() + 1) == 0;
+    };
+    std::uint64_t previous = 0;
+    for (std::uint64_t index = ReadFileField(file, bucket, 4), steps = 0;
+         index != 0 && index < chains && steps < chains;
+         previous = index, index = ReadFileField(file, chain + index * 4, 4), ++steps) {
+        if (!named(index))
+            continue;
+        if (previous == 0) {
+            previous = index == 1 ? 2 : 1;
+            WriteFileField(file, bucket, 4, previous);
+        }
+        WriteFileField(file, chain + previous * 4, 4, previous);
+        return true;
+    }
+    return false;
 }
 
 bool DamageElf(std::string& file, ExportDamage damage) {
@@ -118,6 +185,21 @@ bool DamageElf(std::string& file, ExportDamage damage) {
         WriteFileField(file, *size, 8, last + 1);
         return true;
     }
+    case ExportDamage::kStringsOneBytePastTheSegment:
+    case ExportDamage::kStringsFarPastTheSegment: {
+        const auto size = elf.Entry(file, kDtStrsz);
+        const auto strings = elf.Entry(file, kDtStrtab);
+        if (!size || !strings)
+            return false;
+        const std::uint64_t room = elf.Room(ReadFileField(file, *strings, 8));
+        WriteFileField(file, *size, 8,
+                       damage == ExportDamage::kStringsOneBytePastTheSegment
+                           ? room + 1
+                           : std::uint64_t{1} << 49);
+        return room != 0;
+    }
+    case ExportDamage::kChainLoop:
+        return LoopTheChainBefore(file, elf, "CreateSystem");
     }
     return false;
 }
@@ -184,6 +266,10 @@ bool DamagePe(std::string& file, ExportDamage damage) {
     case ExportDamage::kNameOutside:
         WriteFileField(file, *table, 4, 0xfffffff0);
         return true;
+    case ExportDamage::kStringsOneBytePastTheSegment:
+    case ExportDamage::kStringsFarPastTheSegment:
+    case ExportDamage::kChainLoop:
+        return false; // ELF only
     case ExportDamage::kNameWithoutEnd: {
         // The section of the name that lies furthest ends right before that name's NUL.
         std::uint64_t last = 0;

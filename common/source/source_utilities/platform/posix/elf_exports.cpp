@@ -2,6 +2,7 @@
 // addresses to file offsets through the loadable segments, each read checked against the
 // file and against the segment that holds it.
 #include "elf_exports.h"
+#include "elf_tables.h"
 #include "module_image.h"
 
 #include <elf.h>
@@ -21,9 +22,6 @@ using ProgramHeader = ElfW(Phdr);
 using Dynamic = ElfW(Dyn);
 using Symbol = ElfW(Sym);
 using Address = ElfW(Addr);
-
-constexpr ElfW(Half) kHiddenVersion = 0x8000;
-constexpr ElfW(Half) kLocalVersion = 0;
 
 ExportsProblem Damaged(const char* reason) {
     ExportsProblem problem;
@@ -164,11 +162,10 @@ ExportsProblem GnuSymbolCount(const Image& image, const Tables& tables, std::uin
     if (bucketCount > kMaxExportEntries)
         return Damaged("the symbol hash table counts more buckets than a module has");
     const std::uint32_t symbolOffset = head[1];
-    const std::uint64_t bloomBytes = std::uint64_t{head[2]} * sizeof(Address);
-    if (bloomBytes > place.available - sizeof head)
+    const GnuHashLayout layout = LayOutGnuHash(head, place.available);
+    if (!layout.fits)
         return Damaged("the symbol hash table runs past its segment");
-    const Place buckets{place.offset + sizeof head + bloomBytes,
-                        place.available - sizeof head - bloomBytes};
+    const Place buckets{place.offset + layout.bucketsAt, place.available - layout.bucketsAt};
     std::uint32_t last = 0;
     for (std::uint32_t i = 0; i < bucketCount; ++i) {
         std::uint32_t bucket = 0;
@@ -182,8 +179,7 @@ ExportsProblem GnuSymbolCount(const Image& image, const Tables& tables, std::uin
     }
     if (last < symbolOffset)
         return Damaged("the symbol hash table is damaged");
-    const std::uint64_t chainStart = std::uint64_t{bucketCount} * sizeof(std::uint32_t);
-    const Place chain{buckets.offset + chainStart, buckets.available - chainStart};
+    const Place chain{place.offset + layout.chainAt, place.available - layout.chainAt};
     for (std::uint64_t index = last;; ++index) {
         std::uint32_t hash = 0;
         if (index - symbolOffset >= kMaxExportEntries ||
@@ -196,10 +192,45 @@ ExportsProblem GnuSymbolCount(const Image& image, const Tables& tables, std::uin
     }
 }
 
+// The SysV hash table's chain count, once its buckets and chain are known to fit. Without a
+// GNU table beside it, the look-ups walk its chains: each is walked once here, and a walk
+// that visits more entries than the chain holds has met a loop.
+ExportsProblem SysvSymbolCount(const Image& image, const Tables& tables, const Place& symbols,
+                               std::uint64_t& count) {
+    Place place;
+    std::uint32_t head[2];
+    if (!image.Locate(tables.sysvHash, place) || !image.Entry(place, 0, head))
+        return Damaged("the symbol hash table lies outside the file's loadable segments");
+    const std::uint32_t bucketCount = head[0];
+    const std::uint32_t chainCount = head[1];
+    if (!SysvHashFits(bucketCount, chainCount, place.available, symbols.available / sizeof(Symbol)))
+        return Damaged("the symbol hash table runs past its segment");
+    count = chainCount;
+    if (tables.hasGnuHash)
+        return ExportsProblem();
+    const std::uint64_t bucketBytes = std::uint64_t{bucketCount} * sizeof(std::uint32_t);
+    const Place buckets{place.offset + sizeof head, place.available - sizeof head};
+    const Place chain{buckets.offset + bucketBytes, buckets.available - bucketBytes};
+    std::uint64_t steps = 0;
+    for (std::uint32_t i = 0; i < bucketCount; ++i) {
+        std::uint32_t index = 0;
+        if (!image.Entry(buckets, i, index))
+            return Damaged("the symbol hash table runs past its segment");
+        while (index != STN_UNDEF && index < chainCount) {
+            if (++steps > chainCount)
+                return Damaged("a chain of the symbol hash table loops");
+            if (!image.Entry(chain, index, index))
+                return Damaged("the symbol hash table runs past its segment");
+        }
+    }
+    return ExportsProblem();
+}
+
 // How many entries the dynamic symbol table has: the SysV hash table's chain count, or
 // without one what the GNU hash table reaches. A GNU table beside a SysV one is checked too:
 // RovikIF's look-ups read it first.
-ExportsProblem SymbolCount(const Image& image, const Tables& tables, std::uint64_t& count) {
+ExportsProblem SymbolCount(const Image& image, const Tables& tables, const Place& symbols,
+                           std::uint64_t& count) {
     if (!tables.hasSysvHash && !tables.hasGnuHash)
         return Damaged("the dynamic segment names no symbol hash table");
     if (tables.hasGnuHash) {
@@ -207,24 +238,9 @@ ExportsProblem SymbolCount(const Image& image, const Tables& tables, std::uint64
             problem.reason != nullptr)
             return problem;
     }
-    if (tables.hasSysvHash) {
-        Place place;
-        std::uint32_t chains = 0;
-        if (!image.Locate(tables.sysvHash, place) || !image.Entry(place, 1, chains))
-            return Damaged("the symbol hash table lies outside the file's loadable segments");
-        count = chains;
-    }
+    if (tables.hasSysvHash)
+        return SysvSymbolCount(image, tables, symbols, count);
     return ExportsProblem();
-}
-
-bool IsExport(const Symbol& symbol) {
-    const unsigned binding = ELF64_ST_BIND(symbol.st_info);
-    const unsigned type = ELF64_ST_TYPE(symbol.st_info);
-    return symbol.st_shndx != SHN_UNDEF && symbol.st_name != 0 &&
-           (binding == STB_GLOBAL || binding == STB_WEAK || binding == STB_GNU_UNIQUE) &&
-           (type == STT_FUNC || type == STT_OBJECT || type == STT_NOTYPE ||
-            type == STT_GNU_IFUNC) &&
-           ELF64_ST_VISIBILITY(symbol.st_other) == STV_DEFAULT;
 }
 
 } // namespace
@@ -246,26 +262,30 @@ ExportsProblem ReadElfExports(ModuleBytes& file, std::vector<std::string>& names
         (tables.hasVersions && !image.Locate(tables.versions, versions)))
         return Damaged("a dynamic table lies outside the file's loadable segments");
     std::uint64_t count = 0;
-    if (const ExportsProblem problem = SymbolCount(image, tables, count); problem.reason != nullptr)
+    if (const ExportsProblem problem = SymbolCount(image, tables, symbols, count);
+        problem.reason != nullptr)
         return problem;
     if (count > kMaxExportEntries)
         return Damaged("the symbol hash table counts more symbols than a module has");
-    const std::uint64_t stringsSize = std::min(tables.stringsSize, strings.available);
+    // The string table is read only whole, as the look-up reads it.
+    char last = 1;
+    if (!StringTableFits(tables.stringsSize, strings.available))
+        return Damaged("the string table runs past its segment");
+    if (!image.Entry(strings, tables.stringsSize - 1, last) || last != '\0')
+        return Damaged("the string table does not end with a NUL");
+    const std::uint64_t stringsSize = tables.stringsSize;
 
     std::uint64_t nameBytes = 0;
     for (std::uint64_t index = 1; index < count; ++index) {
         Symbol symbol;
         if (!image.Entry(symbols, index, symbol))
             return Damaged("the dynamic symbol table runs past its segment");
-        if (!IsExport(symbol))
+        ElfW(Half) version = 0;
+        if (tables.hasVersions && !image.Entry(versions, index, version))
+            return Damaged("the symbol version table runs past its segment");
+        if (symbol.st_name == 0 ||
+            !IsOwnExport(UseOfSymbol(symbol, tables.hasVersions ? &version : nullptr)))
             continue;
-        if (tables.hasVersions) {
-            ElfW(Half) version = 0;
-            if (!image.Entry(versions, index, version))
-                return Damaged("the symbol version table runs past its segment");
-            if ((version & kHiddenVersion) != 0 || version == kLocalVersion)
-                continue;
-        }
         if (symbol.st_name >= stringsSize)
             return Damaged("an export's name lies outside the string table");
         if (const ExportsProblem problem = KeepExportName(

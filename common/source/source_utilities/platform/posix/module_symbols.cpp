@@ -1,5 +1,6 @@
 // GNU and SysV hash-table look-ups over a loaded object's dynamic symbol table.
 #include "module_symbols.h"
+#include "elf_tables.h"
 
 #include <elf.h>
 
@@ -11,12 +12,6 @@ namespace platform {
 namespace posix {
 
 namespace {
-
-// The loader rewrites the dynamic section's addresses to run-time ones on most machines and
-// leaves them as offsets where the section is read-only; an offset lies below the load base.
-template <typename T> const T* Resolved(ElfW(Addr) base, ElfW(Addr) value) {
-    return reinterpret_cast<const T*>(value < base ? base + value : value);
-}
 
 std::uint32_t GnuHash(const char* name) {
     std::uint32_t hash = 5381;
@@ -36,9 +31,6 @@ std::uint32_t SysvHash(const char* name) {
     }
     return hash;
 }
-
-constexpr ElfW(Half) kHiddenVersion = 0x8000;
-constexpr ElfW(Half) kLocalVersion = 0;
 
 // Whether the table's text at the offset is the name. The table ends with a NUL (checked when
 // the tables are read), so the comparison stays inside it.
@@ -67,25 +59,35 @@ ModuleSymbols::ModuleSymbols(const link_map* map, const ElfW(Phdr) * headers,
     if (map == nullptr || map->l_ld == nullptr)
         return;
     base_ = map->l_addr;
+    // The loader rewrites the dynamic section's addresses to run-time ones when the section
+    // is writable, and leaves them as offsets from the load base where it is read-only. A
+    // test of the value against the base cannot tell: a copy loaded below its link address
+    // has a base that wraps.
+    bool relocated = false;
+    for (ElfW(Half) i = 0; i < headerCount; ++i) {
+        if (headers[i].p_type == PT_DYNAMIC)
+            relocated = (headers[i].p_flags & PF_W) != 0;
+    }
+    const auto resolved = [&](ElfW(Addr) value) { return relocated ? value : base_ + value; };
     for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
         switch (entry->d_tag) {
         case DT_SYMTAB:
-            symbols_ = Resolved<ElfW(Sym)>(base_, entry->d_un.d_ptr);
+            symbols_ = reinterpret_cast<const ElfW(Sym)*>(resolved(entry->d_un.d_ptr));
             break;
         case DT_STRTAB:
-            strings_ = Resolved<char>(base_, entry->d_un.d_ptr);
+            strings_ = reinterpret_cast<const char*>(resolved(entry->d_un.d_ptr));
             break;
         case DT_STRSZ:
             stringsSize_ = entry->d_un.d_val;
             break;
         case DT_GNU_HASH:
-            gnuHash_ = Resolved<std::uint32_t>(base_, entry->d_un.d_ptr);
+            gnuHash_ = reinterpret_cast<const std::uint32_t*>(resolved(entry->d_un.d_ptr));
             break;
         case DT_HASH:
-            sysvHash_ = Resolved<std::uint32_t>(base_, entry->d_un.d_ptr);
+            sysvHash_ = reinterpret_cast<const std::uint32_t*>(resolved(entry->d_un.d_ptr));
             break;
         case DT_VERSYM:
-            versions_ = Resolved<ElfW(Half)>(base_, entry->d_un.d_ptr);
+            versions_ = reinterpret_cast<const ElfW(Half)*>(resolved(entry->d_un.d_ptr));
             break;
         default:
             break;
@@ -98,8 +100,7 @@ ModuleSymbols::ModuleSymbols(const link_map* map, const ElfW(Phdr) * headers,
     }
     const auto room = [&](const void* at) { return RoomAt(base_, headers, headerCount, at); };
     symbolCount_ = room(symbols_) / sizeof(ElfW(Sym));
-    const std::size_t stringRoom = room(strings_);
-    if (symbolCount_ == 0 || stringsSize_ == 0 || stringsSize_ > stringRoom ||
+    if (symbolCount_ == 0 || !StringTableFits(stringsSize_, room(strings_)) ||
         strings_[stringsSize_ - 1] != '\0')
         damaged_ = true;
     if (versions_ != nullptr) {
@@ -107,34 +108,25 @@ ModuleSymbols::ModuleSymbols(const link_map* map, const ElfW(Phdr) * headers,
         damaged_ = damaged_ || versionCount_ == 0;
     }
     if (gnuHash_ != nullptr) {
-        // Four words, the Bloom filter's words, the buckets, then the chain to the segment's end.
         const std::size_t hashRoom = room(gnuHash_);
-        constexpr std::size_t kHead = 4 * sizeof(std::uint32_t);
-        const std::uint64_t tables = hashRoom < kHead
-                                         ? 0
-                                         : kHead + std::uint64_t{gnuHash_[2]} * sizeof(ElfW(Addr)) +
-                                               std::uint64_t{gnuHash_[0]} * sizeof(std::uint32_t);
-        if (hashRoom < kHead || tables > hashRoom) {
+        const GnuHashLayout layout = hashRoom < 4 * sizeof(std::uint32_t)
+                                         ? GnuHashLayout{}
+                                         : LayOutGnuHash(gnuHash_, hashRoom);
+        if (!layout.fits) {
             damaged_ = true;
         } else {
-            gnuBuckets_ = reinterpret_cast<const std::uint32_t*>(
-                reinterpret_cast<const ElfW(Addr)*>(gnuHash_ + 4) + gnuHash_[2]);
-            gnuChain_ = gnuBuckets_ + gnuHash_[0];
+            const auto* table = reinterpret_cast<const unsigned char*>(gnuHash_);
+            gnuBuckets_ = reinterpret_cast<const std::uint32_t*>(table + layout.bucketsAt);
+            gnuChain_ = reinterpret_cast<const std::uint32_t*>(table + layout.chainAt);
             // The chain's entries that fit its segment, and the symbols the table holds.
-            const std::uint64_t chainEnd =
-                gnuHash_[1] + (hashRoom - tables) / sizeof(std::uint32_t);
-            gnuIndexEnd_ =
-                static_cast<std::size_t>(std::min<std::uint64_t>(chainEnd, symbolCount_));
+            gnuIndexEnd_ = static_cast<std::size_t>(
+                std::min<std::uint64_t>(gnuHash_[1] + layout.chainEntries, symbolCount_));
         }
     }
     if (sysvHash_ != nullptr) {
-        // Two words, the buckets and the chain, one entry of the chain per symbol.
         const std::size_t hashRoom = room(sysvHash_);
-        const std::uint64_t words =
-            hashRoom < 2 * sizeof(std::uint32_t)
-                ? ~std::uint64_t{0}
-                : 2 + std::uint64_t{sysvHash_[0]} + std::uint64_t{sysvHash_[1]};
-        if (words > hashRoom / sizeof(std::uint32_t) || sysvHash_[1] > symbolCount_)
+        if (hashRoom < 2 * sizeof(std::uint32_t) ||
+            !SysvHashFits(sysvHash_[0], sysvHash_[1], hashRoom, symbolCount_))
             damaged_ = true;
     }
     if (damaged_) {
@@ -152,25 +144,30 @@ ModuleSymbols::Outcome ModuleSymbols::Find(const char* name, void*& address) con
     return damaged_ ? Outcome::kNotDefined : Outcome::kUnknown;
 }
 
-// A symbol of the name: kNotDefined when it is not one the module exports (undefined, local,
-// hidden, or a hidden version), so the search goes on.
+// A symbol of the name as the loader takes it (elf_tables.h): kNotDefined when it is not one
+// the module exports, so the search goes on; kUnknown for what only the loader resolves.
 ModuleSymbols::Outcome ModuleSymbols::Take(const ElfW(Sym) & symbol, std::uint32_t index,
                                            void*& address) const {
-    const unsigned binding = ELF64_ST_BIND(symbol.st_info);
-    const unsigned type = ELF64_ST_TYPE(symbol.st_info);
-    if (symbol.st_shndx == SHN_UNDEF ||
-        (binding != STB_GLOBAL && binding != STB_WEAK && binding != STB_GNU_UNIQUE) ||
-        ELF64_ST_VISIBILITY(symbol.st_other) != STV_DEFAULT ||
-        (versions_ != nullptr &&
-         (index >= versionCount_ || (versions_[index] & kHiddenVersion) != 0 ||
-          versions_[index] == kLocalVersion)))
-        return Outcome::kNotDefined;
-    if (type == STT_GNU_IFUNC || type == STT_TLS)
+    const ElfW(Half)* version = nullptr;
+    if (versions_ != nullptr) {
+        if (index >= versionCount_)
+            return Outcome::kNotDefined;
+        version = versions_ + index;
+    }
+    switch (UseOfSymbol(symbol, version)) {
+    case SymbolUse::kAddress:
+        address = reinterpret_cast<void*>(base_ + symbol.st_value);
+        return Outcome::kFound;
+    case SymbolUse::kAbsolute:
+        address = reinterpret_cast<void*>(symbol.st_value);
+        return Outcome::kFound;
+    case SymbolUse::kResolvedAtRun:
         return Outcome::kUnknown;
-    if (type != STT_FUNC && type != STT_OBJECT && type != STT_NOTYPE)
-        return Outcome::kNotDefined;
-    address = reinterpret_cast<void*>(base_ + symbol.st_value);
-    return Outcome::kFound;
+    case SymbolUse::kThreadLocal:
+    case SymbolUse::kNone:
+        break;
+    }
+    return Outcome::kNotDefined;
 }
 
 ModuleSymbols::Outcome ModuleSymbols::FindGnu(const char* name, void*& address) const {
@@ -214,8 +211,11 @@ ModuleSymbols::Outcome ModuleSymbols::FindSysv(const char* name, void*& address)
         return Outcome::kNotDefined;
     const std::uint32_t* buckets = sysvHash_ + 2;
     const std::uint32_t* chain = buckets + bucketCount;
-    for (std::uint32_t index = buckets[SysvHash(name) % bucketCount];
-         index != STN_UNDEF && index < chainCount; index = chain[index]) {
+    // A sound chain visits each symbol once at most: a walk longer than the chain is a loop
+    // in a damaged table, and the name is missing.
+    std::uint32_t index = buckets[SysvHash(name) % bucketCount];
+    for (std::uint32_t steps = 0; index != STN_UNDEF && index < chainCount && steps < chainCount;
+         index = chain[index], ++steps) {
         if (!NameIs(strings_, stringsSize_, symbols_[index].st_name, name))
             continue;
         const Outcome outcome = Take(symbols_[index], index, address);

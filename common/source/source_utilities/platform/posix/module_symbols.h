@@ -24,10 +24,11 @@ class ModuleSymbols {
 
     enum class Outcome { kFound, kNotDefined, kUnknown };
 
-    // The address of the symbol the module defines under the name (a function or an object
-    // of default visibility, its default version), kNotDefined when it defines none, and
-    // kUnknown when the tables cannot tell: there are none, or the symbol is resolved at run
-    // time (an indirect function) or is thread-local.
+    // The address of the symbol the module defines under the name, as the loader's look-up by
+    // name takes it (elf_tables.h: default or protected visibility, not a hidden version; an
+    // absolute symbol's value as it stands), kNotDefined when it defines none, and kUnknown
+    // when only the loader can tell: there are no tables, or the symbol is an indirect
+    // function or a unique one (whose process-wide copy the loader chose).
     Outcome Find(const char* name, void*& address) const;
 
   private:

@@ -223,14 +223,19 @@ ModuleHandle LoadModule(const char* name) {
 }
 
 // The module's own tables answer without the loader's lock, which dlsym takes; what they
-// cannot resolve (an indirect function) is asked of dlsym, which also searches the module's
+// cannot resolve (an indirect function, a unique symbol) is asked of dlsym, which also searches the module's
 // dependencies, so its answer is kept only when it lies in the module's own segments.
 void* FindEntryPoint(ModuleHandle module, const char* name) {
     const auto* loaded = static_cast<const LoadedModule*>(module);
     void* address = nullptr;
     switch (loaded->symbols.Find(name, address)) {
     case posix::ModuleSymbols::Outcome::kFound:
-        return address;
+        // An absolute symbol, or a value that a damaged table made up, lies outside the
+        // module: no entry point of it.
+        if (loaded->Defines(address))
+            return address;
+        SetLastErrorCode(kErrorProcNotFound);
+        return nullptr;
     case posix::ModuleSymbols::Outcome::kNotDefined:
         SetLastErrorCode(kErrorProcNotFound);
         return nullptr;
