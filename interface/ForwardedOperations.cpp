@@ -19,12 +19,13 @@ using namespace rovikif;
 
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
     FORWARDER Result Export(ROVIKIF_DECLARE_PARAMETERS(Parameters), char** errorText) {            \
+        static constexpr EntryPointName entryPoint(#EntryPoint);                                   \
         if (CallTraceOn())                                                                         \
             return ForwardTraced<RovikEntity_##EntryPoint##_fn, Result>(                           \
-                #Export, systemId, #EntryPoint, NotLoaded, errorText,                              \
+                #Export, systemId, entryPoint, NotLoaded, errorText,                               \
                 [&](TracedCall& traced) { ROVIKIF_TRACE_ARGUMENTS(Parameters) },                   \
                 ROVIKIF_PASS_ARGUMENTS(PassedOn));                                                 \
-        return Forward<RovikEntity_##EntryPoint##_fn>(#Export, systemId, #EntryPoint, NotLoaded,   \
+        return Forward<RovikEntity_##EntryPoint##_fn>(#Export, systemId, entryPoint, NotLoaded,    \
                                                       errorText,                                   \
                                                       ROVIKIF_PASS_ARGUMENTS(PassedOn));           \
     }
@@ -48,6 +49,7 @@ namespace {
 
 // The dispatch would leave the n-out as the host had it for a system without a module.
 FORWARDER int BreakpointSizeIsRequired(int systemId, int* sizeRequired, char** errorText) {
+    static constexpr EntryPointName entryPoint("BreakpointSizeIsRequired");
     *sizeRequired = 0;
     if (CallTraceOn()) {
         TracedCall traced(__func__);
@@ -55,18 +57,20 @@ FORWARDER int BreakpointSizeIsRequired(int systemId, int* sizeRequired, char** e
         const int result =
             Dispatch(__func__, systemId, kNotLoadedZero, errorText,
                      CallEntryPointTraced<RovikEntity_BreakpointSizeIsRequired_fn, int>(
-                         "BreakpointSizeIsRequired", errorText, outcome, systemId, sizeRequired));
+                         entryPoint, errorText, outcome, systemId, sizeRequired));
         TraceArgumentsOfBreakpointSizeIsRequired(traced, systemId, sizeRequired);
         traced.Finish(systemId, result, outcome, *errorText);
         return result;
     }
     return Forward<RovikEntity_BreakpointSizeIsRequired_fn>(
-        __func__, systemId, "BreakpointSizeIsRequired", kNotLoadedZero, errorText, systemId,
-        sizeRequired);
+        __func__, systemId, entryPoint, kNotLoadedZero, errorText, systemId, sizeRequired);
 }
 
 // Prefers the entry point that takes the restart flag; older modules only have the other.
 namespace {
+
+constexpr EntryPointName kReleaseRovikForRestart("ReleaseRovikForRestart");
+constexpr EntryPointName kReleaseRovik("ReleaseRovik");
 
 int DispatchReleaseRovik(int systemId, int unit, bool restart, char** errorText,
                          CallOutcome& outcome) {
@@ -74,9 +78,9 @@ int DispatchReleaseRovik(int systemId, int unit, bool restart, char** errorText,
         "ReleaseRovik", systemId, kNotLoadedOne, errorText, [&](VEKO_KALM::uDll& entity) {
             outcome.answered = Answered::kModule;
             if (auto withRestart =
-                    Lookup<RovikEntity_ReleaseRovikForRestart_fn>(entity, "ReleaseRovikForRestart"))
+                    Lookup<RovikEntity_ReleaseRovikForRestart_fn>(entity, kReleaseRovikForRestart))
                 return withRestart(systemId, unit, restart, errorText);
-            if (auto plain = Lookup<RovikEntity_ReleaseRovik_fn>(entity, "ReleaseRovik"))
+            if (auto plain = Lookup<RovikEntity_ReleaseRovik_fn>(entity, kReleaseRovik))
                 return plain(systemId, unit, errorText);
             outcome = {Answered::kMissing, "ReleaseRovik"};
             return 0;
@@ -98,6 +102,7 @@ FORWARDER int ReleaseRovik(int systemId, int unit, bool restart, char** errorTex
 
 // Traced for every system, with or without a module.
 FORWARDER int UpdateOnMemoryMapChange(int systemId, char** errorText) {
+    static constexpr EntryPointName entryPoint("UpdateMemoryMap");
     const char* const exportName = __func__;
     std::optional<TracedCall> traced;
     if (CallTraceOn())
@@ -110,7 +115,7 @@ FORWARDER int UpdateOnMemoryMapChange(int systemId, char** errorText) {
             VEKO_KALM::TraceLine(VEKO_KALM::kTraceWarning, "RovikIF: Update Memory Map");
             return DispatchUnguarded(guard, kNotLoadedZero, errorText,
                                      CallEntryPointTraced<RovikEntity_UpdateMemoryMap_fn, int>(
-                                         "UpdateMemoryMap", errorText, outcome, systemId));
+                                         entryPoint, errorText, outcome, systemId));
         });
     }();
     if (traced) {

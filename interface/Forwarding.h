@@ -27,8 +27,12 @@ constexpr NotLoaded<int> kNotLoadedMinusOne{-1, true};
 constexpr NotLoaded<bool> kNotLoadedFalse{false, true};
 constexpr NotLoaded<long long> kNotLoadedZero64{0, true};
 
-// The entry point as its published type, looked up afresh; null when the module lacks it.
-template <typename EntryPoint> EntryPoint Lookup(VEKO_KALM::uDll& entity, const char* name) {
+using VEKO_KALM::platform::EntryPointName;
+
+// The entry point as its published type, looked up afresh by name; null when the module
+// lacks it.
+template <typename EntryPoint>
+EntryPoint Lookup(VEKO_KALM::uDll& entity, const EntryPointName& name) {
     return reinterpret_cast<EntryPoint>(entity.GetFunction(name));
 }
 
@@ -63,8 +67,8 @@ Result Dispatch(const char* exportName, SystemId systemId, NotLoaded<Result> not
 // missing entry point gives 0 (false). The module's result is converted to the export's
 // result type, so a 32-bit result widens with its sign.
 template <typename EntryPoint, typename Result, typename... Args>
-auto CallEntryPoint(const char* entryPointName, char** errorText, Args... passedOn) {
-    return [=](VEKO_KALM::uDll& entity) -> Result {
+auto CallEntryPoint(const EntryPointName& entryPointName, char** errorText, Args... passedOn) {
+    return [=, &entryPointName](VEKO_KALM::uDll& entity) -> Result {
         const EntryPoint entryPoint = Lookup<EntryPoint>(entity, entryPointName);
         if (entryPoint == nullptr)
             return Result{};
@@ -74,12 +78,12 @@ auto CallEntryPoint(const char* entryPointName, char** errorText, Args... passed
 
 // The same, for a traced call: how it was answered goes to the outcome.
 template <typename EntryPoint, typename Result, typename... Args>
-auto CallEntryPointTraced(const char* entryPointName, char** errorText, CallOutcome& outcome,
-                          Args... passedOn) {
-    return [=, &outcome](VEKO_KALM::uDll& entity) -> Result {
+auto CallEntryPointTraced(const EntryPointName& entryPointName, char** errorText,
+                          CallOutcome& outcome, Args... passedOn) {
+    return [=, &entryPointName, &outcome](VEKO_KALM::uDll& entity) -> Result {
         const EntryPoint entryPoint = Lookup<EntryPoint>(entity, entryPointName);
         if (entryPoint == nullptr) {
-            outcome = {Answered::kMissing, entryPointName};
+            outcome = {Answered::kMissing, entryPointName.name};
             return Result{};
         }
         outcome.answered = Answered::kModule;
@@ -91,7 +95,7 @@ auto CallEntryPointTraced(const char* entryPointName, char** errorText, CallOutc
 // untraced path of every export stays as it was.
 template <typename EntryPoint, typename Result, typename TraceArguments, typename... Args>
 ROVIKIF_COLD Result ForwardTraced(const char* exportName, SystemId systemId,
-                                  const char* entryPointName, NotLoaded<Result> notLoaded,
+                                  const EntryPointName& entryPointName, NotLoaded<Result> notLoaded,
                                   char** errorText, TraceArguments&& traceArguments,
                                   Args... passedOn) {
     TracedCall traced(exportName);
@@ -105,7 +109,7 @@ ROVIKIF_COLD Result ForwardTraced(const char* exportName, SystemId systemId,
 }
 
 template <typename EntryPoint, typename Result, typename... Args>
-Result Forward(const char* exportName, SystemId systemId, const char* entryPointName,
+Result Forward(const char* exportName, SystemId systemId, const EntryPointName& entryPointName,
                NotLoaded<Result> notLoaded, char** errorText, Args... passedOn) {
     return Dispatch(exportName, systemId, notLoaded, errorText,
                     CallEntryPoint<EntryPoint, Result>(entryPointName, errorText, passedOn...));

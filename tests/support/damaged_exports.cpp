@@ -3,6 +3,7 @@
 #include "damaged_exports.h"
 
 #include "module_file_fields.h"
+#include "platform/modules.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -97,17 +98,6 @@ std::vector<std::uint64_t> ElfExportNames(const std::string& file, const Elf& el
     return names;
 }
 
-std::uint32_t SysvHash(const std::string& name) {
-    std::uint32_t hash = 0;
-    for (const unsigned char c : name) {
-        hash = (hash << 4) + c;
-        const std::uint32_t high = hash & 0xf0000000u;
-        hash ^= high >> 24;
-        hash &= ~high;
-    }
-    return hash;
-}
-
 // Makes the SysV hash chain that holds the named symbol loop before it: the entry ahead of it
 // points at itself (or, when the symbol heads its chain, the bucket is pointed at another
 // symbol whose entry points at itself), so that a walk of the chain never reaches the symbol
@@ -128,7 +118,8 @@ bool LoopTheChainBefore(std::string& file, const Elf& elf, const std::string& na
     const std::uint64_t chains = ReadFileField(file, *table + 4, 4);
     if (buckets == 0 || chains < 3)
         return false;
-    const std::uint64_t bucket = *table + 8 + (SysvHash(name) % buckets) * 4;
+    const std::uint64_t bucket =
+        *table + 8 + (VEKO_KALM::platform::SysvNameHash(name.c_str()) % buckets) * 4;
     const std::uint64_t chain = *table + 8 + buckets * 4;
     const auto named = [&](std::uint64_t index) {
         const std::uint64_t at =

@@ -45,17 +45,20 @@ class uDll {
     // does not export it itself).
     static bool IsRovikLibrary(platform::ModuleHandle module);
 
-    // Address of the entry point, looked up afresh, or null. Inline: the forwarders call it
-    // at every call, from any thread, and a success with no error text held does nothing
-    // more. The error text is written under a lock, only when a look-up fails or follows a
-    // failed one.
-    void* GetFunction(const char* entryPointName) {
+    // Address of the entry point, looked up afresh by name, or null. Inline: the forwarders
+    // call it at every call, from any thread, with their constant names' hashes made at
+    // compile time, and a success with no error text held does nothing more. The error text
+    // is written under a lock, only when a look-up fails or follows a failed one.
+    void* GetFunction(const platform::EntryPointName& entryPoint) {
         if (moduleHandle_ == nullptr)
             return nullptr;
-        void* address = platform::FindEntryPoint(moduleHandle_, entryPointName);
+        void* address = platform::FindEntryPoint(moduleHandle_, entryPoint);
         if (address == nullptr || holdsErrorText_.load(std::memory_order_relaxed))
             return UpdateErrorText(address);
         return address;
+    }
+    void* GetFunction(const char* entryPointName) {
+        return GetFunction(platform::EntryPointName(entryPointName));
     }
 
     bool IsLoaded() const { return moduleHandle_ != nullptr; }

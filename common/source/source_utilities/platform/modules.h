@@ -3,6 +3,8 @@
 // LastErrorCode() (last_error.h).
 #pragma once
 
+#include <cstdint>
+
 namespace VEKO_KALM {
 namespace platform {
 
@@ -29,9 +31,44 @@ ModuleHandle LoadModule(const char* name);
 // always on Windows, whose loader tells no more than its error number.
 const char* LastModuleFileProblem();
 
+// The two hashes of a name that an ELF module's symbol tables are searched by (the GNU and the
+// SysV one). Constant expressions, so that a constant name's hashes cost nothing at run time.
+constexpr std::uint32_t GnuNameHash(const char* name) {
+    std::uint32_t hash = 5381;
+    for (; *name != '\0'; ++name)
+        hash = hash * 33 + static_cast<unsigned char>(*name);
+    return hash;
+}
+
+constexpr std::uint32_t SysvNameHash(const char* name) {
+    std::uint32_t hash = 0;
+    for (; *name != '\0'; ++name) {
+        hash = (hash << 4) + static_cast<unsigned char>(*name);
+        const std::uint32_t high = hash & 0xf0000000u;
+        hash ^= high >> 24;
+        hash &= ~high;
+    }
+    return hash;
+}
+
+// An entry point's name with its hashes. Declared `static constexpr` where the name is a
+// constant, it is looked up by name at every call without hashing the name each time; Windows
+// looks up by the name alone.
+struct EntryPointName {
+    constexpr explicit EntryPointName(const char* entryPoint)
+        : name(entryPoint), gnuHash(GnuNameHash(entryPoint)), sysvHash(SysvNameHash(entryPoint)) {}
+
+    const char* name;
+    std::uint32_t gnuHash;
+    std::uint32_t sysvHash;
+};
+
 // Address of an entry point that the module itself exports, never one of a module it
 // depends on (GetProcAddress), or null (last error 127).
-void* FindEntryPoint(ModuleHandle module, const char* name);
+void* FindEntryPoint(ModuleHandle module, const EntryPointName& name);
+inline void* FindEntryPoint(ModuleHandle module, const char* name) {
+    return FindEntryPoint(module, EntryPointName(name));
+}
 
 // Drops one reference to the module.
 void UnloadModule(ModuleHandle module);

@@ -33,6 +33,12 @@ constexpr ElfW(Half) kFirstDefinedVersion = 2; // 0 is local and 1 the base vers
 // index 0 and 1 as they are and the others unless hidden: a hidden version is an older one,
 // reached only by asking for it.
 inline SymbolUse UseOfSymbol(const ElfW(Sym) & symbol, const ElfW(Half) * version) {
+    // What nearly every entry point is, answered first: a global function of default
+    // visibility with a value in a section of its own, not of a hidden version.
+    if (symbol.st_info == ELF64_ST_INFO(STB_GLOBAL, STT_FUNC) && symbol.st_other == STV_DEFAULT &&
+        symbol.st_shndx != SHN_UNDEF && symbol.st_shndx < SHN_LORESERVE && symbol.st_value != 0 &&
+        (version == nullptr || (*version & kVersionHidden) == 0))
+        return SymbolUse::kAddress;
     const unsigned binding = ELF64_ST_BIND(symbol.st_info);
     const unsigned visibility = ELF64_ST_VISIBILITY(symbol.st_other);
     if (symbol.st_shndx == SHN_UNDEF ||

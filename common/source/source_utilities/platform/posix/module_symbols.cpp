@@ -13,25 +13,6 @@ namespace posix {
 
 namespace {
 
-std::uint32_t GnuHash(const char* name) {
-    std::uint32_t hash = 5381;
-    for (auto c = reinterpret_cast<const unsigned char*>(name); *c != '\0'; ++c)
-        hash = hash * 33 + *c;
-    return hash;
-}
-
-std::uint32_t SysvHash(const char* name) {
-    std::uint32_t hash = 0;
-    for (auto c = reinterpret_cast<const unsigned char*>(name); *c != '\0'; ++c) {
-        hash = (hash << 4) + *c;
-        const std::uint32_t high = hash & 0xf0000000u;
-        if (high != 0)
-            hash ^= high >> 24;
-        hash &= ~high;
-    }
-    return hash;
-}
-
 // Whether the table's text at the offset is the name. The table ends with a NUL (checked when
 // the tables are read), so the comparison stays inside it.
 bool NameIs(const char* strings, ElfW(Xword) size, ElfW(Word) offset, const char* name) {
@@ -135,7 +116,7 @@ ModuleSymbols::ModuleSymbols(const link_map* map, const ElfW(Phdr) * headers,
     }
 }
 
-ModuleSymbols::Outcome ModuleSymbols::Find(const char* name, void*& address) const {
+ModuleSymbols::Outcome ModuleSymbols::Find(const EntryPointName& name, void*& address) const {
     address = nullptr;
     if (gnuHash_ != nullptr)
         return FindGnu(name, address);
@@ -170,22 +151,12 @@ ModuleSymbols::Outcome ModuleSymbols::Take(const ElfW(Sym) & symbol, std::uint32
     return Outcome::kNotDefined;
 }
 
-ModuleSymbols::Outcome ModuleSymbols::FindGnu(const char* name, void*& address) const {
+ModuleSymbols::Outcome ModuleSymbols::FindGnu(const EntryPointName& name, void*& address) const {
     const std::uint32_t bucketCount = gnuHash_[0];
     const std::uint32_t symbolOffset = gnuHash_[1];
-    const std::uint32_t bloomSize = gnuHash_[2];
-    const std::uint32_t bloomShift = gnuHash_[3];
-    if (bucketCount == 0 || bloomSize == 0)
-        return Outcome::kNotDefined;
-    const auto* bloom = reinterpret_cast<const ElfW(Addr)*>(gnuHash_ + 4);
-
-    constexpr std::uint32_t kBits = sizeof(ElfW(Addr)) * 8;
-    const std::uint32_t hash = GnuHash(name);
-    const ElfW(Addr) word = bloom[(hash / kBits) % bloomSize];
-    const ElfW(Addr) mask =
-        (ElfW(Addr){1} << (hash % kBits)) | (ElfW(Addr){1} << ((hash >> bloomShift) % kBits));
-    if ((word & mask) != mask)
-        return Outcome::kNotDefined;
+    // The Bloom filter is left unread: it would answer only for names the module does not
+    // define, which the bucket's chain answers as well, and entry points are mostly there.
+    const std::uint32_t hash = name.gnuHash;
     std::uint32_t index = gnuBuckets_[hash % bucketCount];
     if (index < symbolOffset)
         return Outcome::kNotDefined;
@@ -194,7 +165,7 @@ ModuleSymbols::Outcome ModuleSymbols::FindGnu(const char* name, void*& address) 
             return Outcome::kNotDefined;
         const std::uint32_t chainHash = gnuChain_[index - symbolOffset];
         if ((chainHash | 1) == (hash | 1) &&
-            NameIs(strings_, stringsSize_, symbols_[index].st_name, name)) {
+            NameIs(strings_, stringsSize_, symbols_[index].st_name, name.name)) {
             const Outcome outcome = Take(symbols_[index], index, address);
             if (outcome != Outcome::kNotDefined)
                 return outcome;
@@ -204,7 +175,7 @@ ModuleSymbols::Outcome ModuleSymbols::FindGnu(const char* name, void*& address) 
     }
 }
 
-ModuleSymbols::Outcome ModuleSymbols::FindSysv(const char* name, void*& address) const {
+ModuleSymbols::Outcome ModuleSymbols::FindSysv(const EntryPointName& name, void*& address) const {
     const std::uint32_t bucketCount = sysvHash_[0];
     const std::uint32_t chainCount = sysvHash_[1];
     if (bucketCount == 0)
@@ -213,10 +184,10 @@ ModuleSymbols::Outcome ModuleSymbols::FindSysv(const char* name, void*& address)
     const std::uint32_t* chain = buckets + bucketCount;
     // A sound chain visits each symbol once at most: a walk longer than the chain is a loop
     // in a damaged table, and the name is missing.
-    std::uint32_t index = buckets[SysvHash(name) % bucketCount];
+    std::uint32_t index = buckets[name.sysvHash % bucketCount];
     for (std::uint32_t steps = 0; index != STN_UNDEF && index < chainCount && steps < chainCount;
          index = chain[index], ++steps) {
-        if (!NameIs(strings_, stringsSize_, symbols_[index].st_name, name))
+        if (!NameIs(strings_, stringsSize_, symbols_[index].st_name, name.name))
             continue;
         const Outcome outcome = Take(symbols_[index], index, address);
         if (outcome != Outcome::kNotDefined)

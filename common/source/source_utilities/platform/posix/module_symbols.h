@@ -3,6 +3,8 @@
 // dlsym takes, and by construction only among the module's own symbols.
 #pragma once
 
+#include "../modules.h"
+
 #include <link.h>
 
 #include <cstddef>
@@ -29,11 +31,11 @@ class ModuleSymbols {
     // absolute symbol's value as it stands), kNotDefined when it defines none, and kUnknown
     // when only the loader can tell: there are no tables, or the symbol is an indirect
     // function or a unique one (whose process-wide copy the loader chose).
-    Outcome Find(const char* name, void*& address) const;
+    Outcome Find(const EntryPointName& name, void*& address) const;
 
   private:
-    Outcome FindGnu(const char* name, void*& address) const;
-    Outcome FindSysv(const char* name, void*& address) const;
+    Outcome FindGnu(const EntryPointName& name, void*& address) const;
+    Outcome FindSysv(const EntryPointName& name, void*& address) const;
     Outcome Take(const ElfW(Sym) & symbol, std::uint32_t index, void*& address) const;
 
     ElfW(Addr) base_ = 0;

@@ -223,9 +223,9 @@ ModuleHandle LoadModule(const char* name) {
 }
 
 // The module's own tables answer without the loader's lock, which dlsym takes; what they
-// cannot resolve (an indirect function, a unique symbol) is asked of dlsym, which also searches the module's
-// dependencies, so its answer is kept only when it lies in the module's own segments.
-void* FindEntryPoint(ModuleHandle module, const char* name) {
+// cannot resolve (an indirect function, a unique symbol) is asked of dlsym, which also searches the
+// module's dependencies, so its answer is kept only when it lies in the module's own segments.
+void* FindEntryPoint(ModuleHandle module, const EntryPointName& name) {
     const auto* loaded = static_cast<const LoadedModule*>(module);
     void* address = nullptr;
     switch (loaded->symbols.Find(name, address)) {
@@ -242,7 +242,7 @@ void* FindEntryPoint(ModuleHandle module, const char* name) {
     case posix::ModuleSymbols::Outcome::kUnknown:
         break;
     }
-    address = ::dlsym(loaded->handle, name);
+    address = ::dlsym(loaded->handle, name.name);
     if (address == nullptr || !loaded->Defines(address)) {
         SetLastErrorCode(kErrorProcNotFound);
         return nullptr;

@@ -28,8 +28,8 @@ ModuleHandle LoadModule(const char* name) {
     return reinterpret_cast<ModuleHandle>(::LoadLibraryA(name));
 }
 
-void* FindEntryPoint(ModuleHandle module, const char* name) {
-    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name));
+void* FindEntryPoint(ModuleHandle module, const EntryPointName& name) {
+    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name.name));
 }
 
 void UnloadModule(ModuleHandle module) {
