@@ -446,6 +446,27 @@ INSTANTIATE_TEST_SUITE_P(Files, HarmfulModuleFile,
                                           testing::ValuesIn(kHarmfulCases)),
                          EntryAndCaseName<HarmfulCase>);
 
+// Creates system 25 from a copy of entity_full with the damage, beside a working system 31:
+// the module loads, RovikIF finds no CreateSystem in it and answers as for a module without
+// one, unloads it, and system 31 goes on working.
+void ExpectAnsweredAsAModuleWithoutCreateSystem(rovikif_test::ExportDamage damage) {
+    EntityModule otherModule("entity_full");
+    otherModule.SetResult("ResetSystem", 17);
+    rovikif_test::CreatedSystem other(31, otherModule.Path());
+    ASSERT_TRUE(other.Succeeded());
+    rovikif_test::TempDirectory directory;
+    const std::string path = directory.Join("damaged_exports.dll");
+    ASSERT_TRUE(rovikif_test::WriteModuleWithDamagedExports(
+        NativeFile(rovikif_test::EntityPath("entity_full")), damage, NativeFile(path)));
+    char* text = nullptr;
+    EXPECT_EQ(CreateSystemFromPath(25, path.c_str(), nullptr, nullptr, &text), 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), kNoCreateSystem);
+    EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
+    EXPECT_EQ(ResetSystem(31, &text), 17);
+    EXPECT_EQ(other.Release(), 31);
+}
+
 // A module whose GNU hash table counts more buckets than its segment holds loads (the loader
 // reads the table only to resolve symbols), and the library's own look-up, bounded by the
 // module's segments, finds no CreateSystem in it instead of reading past the module. Linux:
@@ -454,22 +475,18 @@ TEST(HarmfulModuleFile, DamagedHashTableAnswersAsAModuleWithoutCreateSystem) {
 #ifdef _WIN32
     GTEST_SKIP() << "the system's GetProcAddress reads the export table";
 #else
-    EntityModule otherModule("entity_full");
-    otherModule.SetResult("ResetSystem", 17);
-    rovikif_test::CreatedSystem other(31, otherModule.Path());
-    ASSERT_TRUE(other.Succeeded());
-    rovikif_test::TempDirectory directory;
-    const std::string path = directory.Join("damaged_hash.dll");
-    ASSERT_TRUE(rovikif_test::WriteModuleWithDamagedExports(
-        NativeFile(rovikif_test::EntityPath("entity_full")),
-        rovikif_test::ExportDamage::kNameCountPastTheTable, NativeFile(path)));
-    char* text = nullptr;
-    EXPECT_EQ(CreateSystemFromPath(25, path.c_str(), nullptr, nullptr, &text), 1);
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::string(text), kNoCreateSystem);
-    EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
-    EXPECT_EQ(ResetSystem(31, &text), 17);
-    EXPECT_EQ(other.Release(), 31);
+    ExpectAnsweredAsAModuleWithoutCreateSystem(rovikif_test::ExportDamage::kNameCountPastTheTable);
+#endif
+}
+
+// A module whose export names are out of order loads (the loader does not check the order),
+// and GetProcAddress, a binary search over the names, misses CreateSystem, which the table
+// still lists. Windows: ELF symbols are found through their hash table, in no order.
+TEST(HarmfulModuleFile, NamesOutOfOrderAnswerAsAModuleWithoutCreateSystem) {
+#ifdef _WIN32
+    ExpectAnsweredAsAModuleWithoutCreateSystem(rovikif_test::ExportDamage::kNamesOutOfOrder);
+#else
+    GTEST_SKIP() << "ELF symbols are found through their hash table, in no order";
 #endif
 }
 

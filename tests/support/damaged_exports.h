@@ -12,6 +12,7 @@ enum class ExportDamage {
     kNameTableOutside,      // PE AddressOfNames; ELF DT_STRTAB
     kNameOutside,           // PE the first name's address; ELF the first export's st_name
     kNameWithoutEnd,        // PE the last name's section ends before its NUL; ELF DT_STRSZ
+    kNamesOutOfOrder,       // PE two name pointers swapped: a binary search misses CreateSystem
 };
 
 // Writes the damaged copy of `source` to `target`; false when the module's layout is not
