@@ -1,8 +1,9 @@
 // Writes the module files that `rovik check` must diagnose into the directory given: a
 // module cut short, a directory and a FIFO (POSIX) in a module's place, a copy of the
-// library, modules whose export tables are damaged, a module whose dependency is missing, and
-// a whole module padded to over 2 GiB (a sparse tail). Each is named "<kind>.dll" as a host
-// names it (the file "<kind>.so" on POSIX).
+// library, modules whose export tables are damaged (each damage that applies to the target's
+// module format), a module whose dependency is missing, and a whole module padded to over
+// 2 GiB (a sparse tail). Each is named "<kind>.dll" as a host names it (the file "<kind>.so"
+// on POSIX).
 #include "damaged_exports.h"
 #include "damaged_module.h"
 #include "test_support.h"
@@ -11,7 +12,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <utility>
+
+namespace {
+
+// Whether this target's modules are PE images, whose loader finds a name by binary search.
+#ifdef _WIN32
+constexpr bool kPe = true;
+#else
+constexpr bool kPe = false;
+#endif
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -35,13 +46,24 @@ int main(int argc, char** argv) {
     const std::string module = rovikif_test::NativeFile(rovikif_test::EntityPath("entity_full"));
     bool damaged = true;
     using rovikif_test::ExportDamage;
-    for (const auto& [name, damage] :
-         {std::pair{"exports_name_count_past_the_table", ExportDamage::kNameCountPastTheTable},
-          std::pair{"exports_name_table_outside", ExportDamage::kNameTableOutside},
-          std::pair{"exports_name_outside", ExportDamage::kNameOutside},
-          std::pair{"exports_name_without_end", ExportDamage::kNameWithoutEnd}})
-        damaged =
-            rovikif_test::WriteModuleWithDamagedExports(module, damage, file(name)) && damaged;
+    struct Damaged {
+        const char* name;
+        ExportDamage damage;
+        bool applies; // to this target's module format
+    };
+    const Damaged damages[] = {
+        {"exports_name_count_past_the_table", ExportDamage::kNameCountPastTheTable, true},
+        {"exports_name_table_outside", ExportDamage::kNameTableOutside, true},
+        {"exports_name_outside", ExportDamage::kNameOutside, true},
+        {"exports_name_without_end", ExportDamage::kNameWithoutEnd, true},
+        {"exports_names_out_of_order", ExportDamage::kNamesOutOfOrder, kPe},
+    };
+    for (const Damaged& each : damages) {
+        if (each.applies)
+            damaged =
+                rovikif_test::WriteModuleWithDamagedExports(module, each.damage, file(each.name)) &&
+                damaged;
+    }
 
     // A module whose dependency is not beside it, nor anywhere the loader looks.
     const std::string needing = rovikif_test::EntityPath("entity_needs_dependency");
