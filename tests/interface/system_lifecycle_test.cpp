@@ -447,14 +447,18 @@ INSTANTIATE_TEST_SUITE_P(Files, HarmfulModuleFile,
                          EntryAndCaseName<HarmfulCase>);
 
 // A module whose export tables are damaged where the loader never looks (it reads them only to
-// resolve symbols, so the module loads): the library's own look-up, bounded by the module's
-// segments and by the length of a hash chain, finds no CreateSystem in it instead of reading
-// past the module or walking a looping chain for ever. Linux: on Windows the system's
-// GetProcAddress reads the export directory.
+// resolve symbols, so the module loads): RovikIF finds no CreateSystem in it and answers as
+// for a module without one, unloads it, and another system goes on working. On Linux the
+// library's own look-up, bounded by the module's segments and by the length of a hash chain,
+// finds nothing instead of reading past the module or walking a looping chain for ever; on
+// Windows GetProcAddress, a binary search over the names, misses CreateSystem in a table
+// whose names are out of order although the table still lists it (ELF symbols are found
+// through their hash table, in no order).
 struct DamagedTableCase {
     const char* name;
     const char* module; // the test entity damaged
     rovikif_test::ExportDamage damage;
+    bool onWindows; // the case's target: Windows, or else Linux
 };
 
 std::ostream& operator<<(std::ostream& out, const DamagedTableCase& c) {
@@ -462,22 +466,29 @@ std::ostream& operator<<(std::ostream& out, const DamagedTableCase& c) {
 }
 
 const DamagedTableCase kDamagedTableCases[] = {
-    {"HashTablePastItsSegment", "entity_full", rovikif_test::ExportDamage::kNameCountPastTheTable},
+    {"HashTablePastItsSegment", "entity_full", rovikif_test::ExportDamage::kNameCountPastTheTable,
+     false},
     {"StringTableOneBytePastItsSegment", "entity_full",
-     rovikif_test::ExportDamage::kStringsOneBytePastTheSegment},
+     rovikif_test::ExportDamage::kStringsOneBytePastTheSegment, false},
     {"StringTableFarPastItsSegment", "entity_full",
-     rovikif_test::ExportDamage::kStringsFarPastTheSegment},
-    {"LoopingHashChain", "entity_sysv_hash", rovikif_test::ExportDamage::kChainLoop},
+     rovikif_test::ExportDamage::kStringsFarPastTheSegment, false},
+    {"LoopingHashChain", "entity_sysv_hash", rovikif_test::ExportDamage::kChainLoop, false},
+    {"NamesOutOfOrder", "entity_full", rovikif_test::ExportDamage::kNamesOutOfOrder, true},
 };
 
 class DamagedExportTable
     : public ThroughCreationExport<std::tuple<CreationEntry, DamagedTableCase>> {};
 
 TEST_P(DamagedExportTable, AnswersAsAModuleWithoutCreateSystem) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the system's GetProcAddress reads the export table";
-#else
     const DamagedTableCase& damaged = std::get<1>(GetParam());
+#ifdef _WIN32
+    const bool windows = true;
+#else
+    const bool windows = false;
+#endif
+    if (damaged.onWindows != windows)
+        GTEST_SKIP() << (windows ? "the system's GetProcAddress reads the export table"
+                                 : "ELF symbols are found through their hash table, in no order");
     EntityModule otherModule("entity_full");
     otherModule.SetResult("ResetSystem", 17);
     rovikif_test::CreatedSystem other(31, otherModule.Path());
@@ -493,7 +504,6 @@ TEST_P(DamagedExportTable, AnswersAsAModuleWithoutCreateSystem) {
     EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
     EXPECT_EQ(ResetSystem(31, &text), 17);
     EXPECT_EQ(other.Release(), 31);
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedExportTable,

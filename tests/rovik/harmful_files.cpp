@@ -1,9 +1,9 @@
 // Writes the module files that `rovik check` must diagnose into the directory given: a
 // module cut short, a directory and a FIFO (POSIX) in a module's place, a copy of the
-// library, modules whose export tables are damaged (on Linux also a string table past its
-// segment and a looping hash chain), a module whose dependency is missing, and
-// a whole module padded to over 2 GiB (a sparse tail). Each is named "<kind>.dll" as a host
-// names it (the file "<kind>.so" on POSIX).
+// library, modules whose export tables are damaged (each damage that applies to the target's
+// module format), a module whose dependency is missing, and a whole module padded to over
+// 2 GiB (a sparse tail). Each is named "<kind>.dll" as a host names it (the file "<kind>.so"
+// on POSIX).
 #include "damaged_exports.h"
 #include "damaged_module.h"
 #include "test_support.h"
@@ -12,8 +12,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <tuple>
-#include <utility>
+
+namespace {
+
+// Whether this target's modules are PE images, whose loader finds a name by binary search,
+// or ELF ones, with string and symbol hash tables the loader maps unread.
+#ifdef _WIN32
+constexpr bool kPe = true;
+#else
+constexpr bool kPe = false;
+#endif
+constexpr bool kElf = !kPe;
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -37,24 +48,32 @@ int main(int argc, char** argv) {
     const std::string module = rovikif_test::NativeFile(rovikif_test::EntityPath("entity_full"));
     bool damaged = true;
     using rovikif_test::ExportDamage;
-    for (const auto& [name, damage] :
-         {std::pair{"exports_name_count_past_the_table", ExportDamage::kNameCountPastTheTable},
-          std::pair{"exports_name_table_outside", ExportDamage::kNameTableOutside},
-          std::pair{"exports_name_outside", ExportDamage::kNameOutside},
-          std::pair{"exports_name_without_end", ExportDamage::kNameWithoutEnd}})
-        damaged =
-            rovikif_test::WriteModuleWithDamagedExports(module, damage, file(name)) && damaged;
-#ifndef _WIN32
-    // ELF only: the string table's size, and a chain of a module with a SysV table only.
-    const std::string sysv = rovikif_test::NativeFile(rovikif_test::EntityPath("entity_sysv_hash"));
-    for (const auto& [name, source, damage] :
-         {std::tuple{"exports_strings_one_byte_past", module,
-                     ExportDamage::kStringsOneBytePastTheSegment},
-          std::tuple{"exports_strings_far_past", module, ExportDamage::kStringsFarPastTheSegment},
-          std::tuple{"exports_chain_loop", sysv, ExportDamage::kChainLoop}})
-        damaged =
-            rovikif_test::WriteModuleWithDamagedExports(source, damage, file(name)) && damaged;
-#endif
+    // The SysV chain's loop needs a module with a SysV table only.
+    const std::string sysv =
+        kElf ? rovikif_test::NativeFile(rovikif_test::EntityPath("entity_sysv_hash")) : module;
+    struct Damaged {
+        const char* name;
+        const std::string& source;
+        ExportDamage damage;
+        bool applies; // to this target's module format
+    };
+    const Damaged damages[] = {
+        {"exports_name_count_past_the_table", module, ExportDamage::kNameCountPastTheTable, true},
+        {"exports_name_table_outside", module, ExportDamage::kNameTableOutside, true},
+        {"exports_name_outside", module, ExportDamage::kNameOutside, true},
+        {"exports_name_without_end", module, ExportDamage::kNameWithoutEnd, true},
+        {"exports_names_out_of_order", module, ExportDamage::kNamesOutOfOrder, kPe},
+        {"exports_strings_one_byte_past", module, ExportDamage::kStringsOneBytePastTheSegment,
+         kElf},
+        {"exports_strings_far_past", module, ExportDamage::kStringsFarPastTheSegment, kElf},
+        {"exports_chain_loop", sysv, ExportDamage::kChainLoop, kElf},
+    };
+    for (const Damaged& each : damages) {
+        if (each.applies)
+            damaged = rovikif_test::WriteModuleWithDamagedExports(each.source, each.damage,
+                                                                  file(each.name)) &&
+                      damaged;
+    }
 
     // A module whose dependency is not beside it, nor anywhere the loader looks.
     const std::string needing = rovikif_test::EntityPath("entity_needs_dependency");

@@ -191,6 +191,8 @@ bool DamageElf(std::string& file, ExportDamage damage) {
     }
     case ExportDamage::kChainLoop:
         return LoopTheChainBefore(file, elf, "CreateSystem");
+    case ExportDamage::kNamesOutOfOrder:
+        return false; // ELF symbols are found by hash: their order is the linker's own
     }
     return false;
 }
@@ -219,6 +221,51 @@ struct Pe {
         return s->rawOffset + (address - s->address);
     }
 };
+
+// The names the name table points to, in its order.
+std::vector<std::string> PeNames(const std::string& file, const Pe& pe, std::uint64_t table,
+                                 std::uint64_t count) {
+    std::vector<std::string> names;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto name = pe.Offset(ReadFileField(file, table + i * 4, 4));
+        names.push_back(name && *name < file.size() ? file.c_str() + *name : "");
+    }
+    return names;
+}
+
+// Whether a binary search over the names, as the loader's look-up by name makes it, finds the
+// name.
+bool BinarySearchFinds(const std::vector<std::string>& names, const std::string& name) {
+    std::size_t low = 0, high = names.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const int order = std::strcmp(names[middle].c_str(), name.c_str());
+        if (order == 0)
+            return true;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return false;
+}
+
+// Swaps CreateSystem's name pointer with the one at the far end of the table from it: a binary
+// search narrows towards CreateSystem's place, meets a greater (or lesser) name there, and
+// never reaches the far end. False unless a binary search found CreateSystem before and
+// misses it after.
+bool PutNamesOutOfOrder(std::string& file, const Pe& pe, std::uint64_t table, std::uint64_t count) {
+    const std::vector<std::string> names = PeNames(file, pe, table, count);
+    const auto create = std::find(names.begin(), names.end(), "CreateSystem");
+    if (count < 3 || create == names.end() || !BinarySearchFinds(names, "CreateSystem"))
+        return false;
+    const std::uint64_t at = static_cast<std::uint64_t>(create - names.begin());
+    const std::uint64_t farEnd = at < count / 2 ? count - 1 : 0;
+    const std::uint64_t pointer = ReadFileField(file, table + at * 4, 4);
+    WriteFileField(file, table + at * 4, 4, ReadFileField(file, table + farEnd * 4, 4));
+    WriteFileField(file, table + farEnd * 4, 4, pointer);
+    return !BinarySearchFinds(PeNames(file, pe, table, count), "CreateSystem");
+}
 
 Pe PeLayout(const std::string& file) {
     Pe pe;
@@ -275,6 +322,8 @@ bool DamagePe(std::string& file, ExportDamage damage) {
                        last + length - section->address); // VirtualSize
         return true;
     }
+    case ExportDamage::kNamesOutOfOrder:
+        return PutNamesOutOfOrder(file, pe, *table, count);
     }
     return false;
 }

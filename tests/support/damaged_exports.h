@@ -18,6 +18,8 @@ enum class ExportDamage {
     kStringsFarPastTheSegment,     // DT_STRSZ about 2^49
     kChainLoop, // the SysV hash chain of CreateSystem loops before it: an entry points at
                 // itself (a module with a SysV table only)
+    // PE only:
+    kNamesOutOfOrder, // PE two name pointers swapped: a binary search misses CreateSystem
 };
 
 // Writes the damaged copy of `source` to `target`; false when the module's layout is not

@@ -2,9 +2,10 @@
 // export table is read from the file first, without loading it; the module is loaded only
 // for one trial creation and release, once it exports CreateSystem. The report is printed as
 // lines as it is found, or as one JSON object at the end.
-#include "AnswerText.h"
 #include "Check.h"
+#include "AnswerText.h"
 #include "Commands.h"
+#include "CreationFailure.h"
 #include "JsonText.h"
 #include "NearNames.h"
 #include "Session.h"
@@ -338,6 +339,19 @@ void PrintEntryPoints(const std::vector<EntryPointFound>& entryPoints) {
     }
 }
 
+// Why a creation that handed back an error text failed. The module exports CreateSystem as
+// its file reads, so the file reader knows no reason why RovikIF would not find it.
+std::string FailureWithText(const Answered& created) {
+    if (created.result != 1)
+        return "its CreateSystem answered " + std::to_string(created.result) +
+               " with an error text, which RovikIF replaced with its unavailability text";
+    if (const std::string notFound = CreateSystemNotFound(created.text.value_or(""), "");
+        !notFound.empty())
+        return notFound;
+    return "its CreateSystem failed: it raised an exception or reported an error (RovikIF "
+           "answers 1 with its unavailability text for both; --trace 2 shows which)";
+}
+
 // One load, creation and release through RovikIF. The module is held by rovik for the
 // trial, so that RovikIF's load finds the instance whose load was reported and a failed
 // creation does not load it afresh. Sets report.problem to which step failed and why, unless
@@ -382,12 +396,7 @@ void Trial(const Options& options, Report& report, bool print) {
     // RovikIF holds the system whenever the module reported no error text.
     const bool held = text == nullptr;
     if (!held) {
-        failure = created == 1 ? "its CreateSystem failed: it raised an exception or reported an "
-                                 "error (RovikIF answers 1 with its unavailability text for "
-                                 "both; --trace 2 shows which)"
-                               : "its CreateSystem answered " + std::to_string(created) +
-                                     " with an error text, which RovikIF replaced with its "
-                                     "unavailability text";
+        failure = FailureWithText(trial.created);
     } else if (created != 0) {
         failure = "its CreateSystem answered " + std::to_string(created) +
                   " without an error text (RovikIF keeps such a system created; it was "

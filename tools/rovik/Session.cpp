@@ -24,7 +24,7 @@ bool Session::Create(int system) {
     char* errorText = nullptr;
     const int result = CreateSystem(system, modulePath_, nullptr, nullptr, &errorText);
     Result(result, errorText);
-    lastCreation_ = {result, errorText != nullptr};
+    lastCreation_ = {result, errorText != nullptr, errorText != nullptr ? errorText : ""};
     // RovikIF holds the system whenever the module reported no error text, whatever it
     // answered: such a system is released at the end like any other.
     if (errorText != nullptr)

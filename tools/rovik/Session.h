@@ -30,6 +30,7 @@ class Session {
     struct Creation {
         int result = 0;
         bool errorText = false;
+        std::string text; // the error text, when there is one
     };
     Creation LastCreation() const { return lastCreation_; }
     // Releases the system through RovikIF and prints the answer.

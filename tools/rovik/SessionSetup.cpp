@@ -3,32 +3,47 @@
 #include "SessionSetup.h"
 
 #include "Commands.h"
+#include "CreationFailure.h"
 #include "Session.h"
 
 #include "platform/console.h"
 
 #include <cstdio>
+#include <string>
 
 namespace rovik {
 
 namespace platform = VEKO_KALM::platform;
 
+namespace {
+
+// Why the system was not created, in check's words.
+std::string WhyNotCreated(const Options& options, const Session::Creation& creation) {
+    if (!creation.errorText)
+        return "its CreateSystem answered " + std::to_string(creation.result) +
+               " without an error text";
+    if (creation.result != 1)
+        return "its CreateSystem answered " + std::to_string(creation.result) +
+               " with an error text";
+    // RovikIF answers 1 with its text when the module does not load, when it finds no
+    // CreateSystem in it, and when the module's CreateSystem fails.
+    const std::string fileReason = WhyModuleCannotBeLoaded(options.module);
+    if (const std::string notFound = CreateSystemNotFound(creation.text, fileReason);
+        !notFound.empty())
+        return notFound;
+    return fileReason.empty() ? "its CreateSystem raised an exception or reported an error"
+                              : fileReason;
+}
+
+} // namespace
+
 bool OpenSession(const Options& options, Session& session) {
     std::printf("rovik: module %s\n", options.module.c_str());
     std::printf("> CreateSystem (system %d)\n", options.system);
     if (!session.Create(options.system)) {
-        const Session::Creation creation = session.LastCreation();
-        std::string why;
-        if (!creation.errorText)
-            why = "its CreateSystem answered " + std::to_string(creation.result) +
-                  " without an error text";
-        else if (creation.result != 1)
-            why = "its CreateSystem answered " + std::to_string(creation.result) +
-                  " with an error text";
-        else if ((why = WhyModuleCannotBeLoaded(options.module)).empty())
-            why = "its CreateSystem raised an exception or reported an error";
         std::fprintf(stderr, "rovik: system %d cannot be created from %s: %s\n", options.system,
-                     options.module.c_str(), why.c_str());
+                     options.module.c_str(),
+                     WhyNotCreated(options, session.LastCreation()).c_str());
         std::fflush(stderr);
         return false;
     }

@@ -41,6 +41,13 @@ ExportsProblem Damaged(const char* reason) {
     return problem;
 }
 
+// The loader finds a name by a binary search over the name table, which therefore must be
+// in ascending byte order (strcmp's); a name that comes before its predecessor may be missed
+// although the table lists it. (std::string compares its bytes as unsigned, as strcmp does.)
+bool OutOfOrder(const std::string& previous, const std::string& name) {
+    return name < previous;
+}
+
 template <typename T> bool Little(ModuleBytes& file, std::uint64_t offset, T& value) {
     unsigned char bytes[sizeof(T)];
     if (!file.Read(offset, bytes, sizeof bytes))
@@ -182,6 +189,7 @@ ExportsProblem ReadPeExports(ModuleBytes& file, std::vector<std::string>& names)
     if (nameCount > kMaxExportEntries || std::uint64_t{nameCount} * 4 > table.available)
         return Damaged("the export directory counts more names than its name table holds");
 
+    const std::size_t first = names.size();
     std::uint64_t nameBytes = 0;
     for (std::uint32_t i = 0; i < nameCount; ++i) {
         std::uint32_t address = 0;
@@ -195,6 +203,9 @@ ExportsProblem ReadPeExports(ModuleBytes& file, std::vector<std::string>& names)
                 "an export's name runs past the end of its section", nameBytes, names);
             problem.reason != nullptr)
             return problem;
+        if (names.size() - first > 1 && OutOfOrder(names[names.size() - 2], names.back()))
+            return Damaged("the export directory's names are not in the order the loader's "
+                           "search needs");
     }
     return ExportsProblem();
 }
