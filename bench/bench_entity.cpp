@@ -18,4 +18,10 @@ ROVIKIF_ENTITY_EXPORT int ReadCounterValue(int systemId, int counter, int part, 
     return 0;
 }
 
+// The older form of an entry point whose newer form (ReleaseRovikForRestart) the module lacks:
+// the library tries the newer one first at every call.
+ROVIKIF_ENTITY_EXPORT int ReleaseRovik(int systemId, int unit, char**) {
+    return systemId + unit;
+}
+
 } // extern "C"

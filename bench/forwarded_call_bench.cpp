@@ -141,6 +141,27 @@ void ThreadsShared(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same with a call whose row's first entry point the module lacks (ReleaseRovik, which
+// the module has only in its older form): the failed look-up of every call must not make the
+// threads wait for each other.
+void ThreadsDistinctFallback(benchmark::State& state) {
+    const int systemId = state.thread_index() + 1;
+    char* errorText = nullptr;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReleaseRovik(systemId, 0, false, &errorText));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void ThreadsSharedFallback(benchmark::State& state) {
+    char* errorText = nullptr;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReleaseRovik(kSameId, 0, false, &errorText));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Both paths must give the module's answer, or the figures compare different work.
 void CheckAnswers(int count) {
     for (int id : {1, count}) {
@@ -216,6 +237,12 @@ int main(int argc, char** argv) {
                 ->Threads(threads)
                 ->UseRealTime();
             benchmark::RegisterBenchmark("threads/library/shared", ThreadsShared)
+                ->Threads(threads)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark("threads/fallback/distinct", ThreadsDistinctFallback)
+                ->Threads(threads)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark("threads/fallback/shared", ThreadsSharedFallback)
                 ->Threads(threads)
                 ->UseRealTime();
         }

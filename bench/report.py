@@ -147,10 +147,12 @@ def main():
 
     scaling = load(args.results, "scaling")
     if scaling is not None:
-        for kind in ("distinct", "shared"):
-            for threads in (2, 4, 8):
-                table.scaling(f"calls/s per thread, {threads} threads, {kind} systems", scaling,
-                              f"threads/library/{kind}", threads)
+        for run, call in (("library", "calls/s"),
+                          ("fallback", "calls missing a row's first entry point/s")):
+            for kind in ("distinct", "shared"):
+                for threads in (2, 4, 8):
+                    table.scaling(f"{call} per thread, {threads} threads, {kind} systems",
+                                  scaling, f"threads/{run}/{kind}", threads)
 
     context = records["context"]
     pinning = f", runs pinned to CPUs {args.pinned}" if args.pinned else ", runs not pinned"

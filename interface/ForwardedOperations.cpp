@@ -77,8 +77,8 @@ int DispatchReleaseRovik(int systemId, int unit, bool restart, char** errorText,
     return Dispatch(
         "ReleaseRovik", systemId, kNotLoadedOne, errorText, [&](VEKO_KALM::uDll& entity) {
             outcome.answered = Answered::kModule;
-            if (auto withRestart =
-                    Lookup<RovikEntity_ReleaseRovikForRestart_fn>(entity, kReleaseRovikForRestart))
+            if (auto withRestart = LookupPreferred<RovikEntity_ReleaseRovikForRestart_fn>(
+                    entity, kReleaseRovikForRestart))
                 return withRestart(systemId, unit, restart, errorText);
             if (auto plain = Lookup<RovikEntity_ReleaseRovik_fn>(entity, kReleaseRovik))
                 return plain(systemId, unit, errorText);

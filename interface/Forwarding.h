@@ -36,6 +36,13 @@ EntryPoint Lookup(VEKO_KALM::uDll& entity, const EntryPointName& name) {
     return reinterpret_cast<EntryPoint>(entity.GetFunction(name));
 }
 
+// The same for an entry point tried first, whose absence another one makes good: its
+// absence is recorded nowhere.
+template <typename EntryPoint>
+EntryPoint LookupPreferred(const VEKO_KALM::uDll& entity, const EntryPointName& name) {
+    return reinterpret_cast<EntryPoint>(entity.FindFunction(name));
+}
+
 // Runs call(entity) for the module the guard holds, or answers with notLoaded for a system
 // without one.
 template <typename Result, typename Call>

@@ -120,7 +120,7 @@ bool uDll::Load(const char* moduleName, int loadMode) {
     if (loadMode == kNoLoadMode)
         loadMode_ = 0;
     errorText_.clear();
-    holdsErrorText_.store(false, std::memory_order_relaxed);
+    lookupError_.store(0, std::memory_order_relaxed);
     // A held module is freed only once the new one is loaded: loading it again keeps it
     // mapped with its state, and a failed load leaves it held.
     platform::ModuleHandle loaded = platform::LoadModule(moduleName);
@@ -137,7 +137,6 @@ bool uDll::Load(const char* moduleName, int loadMode) {
     }
     errorText_ = std::string("failed to load ") + moduleName + " with error code " +
                  std::to_string(platform::LastErrorCode());
-    holdsErrorText_.store(true, std::memory_order_relaxed);
     TraceLine(kTraceMessage, "uDll: %s", errorText_.c_str());
     return false;
 }
@@ -146,23 +145,28 @@ bool uDll::IsRovikLibrary(platform::ModuleHandle module) {
     return platform::FindEntryPoint(module, kRovikLibraryExport) != nullptr;
 }
 
-void* uDll::UpdateErrorText(void* address) {
-    // The error code is the calling thread's own; read it before the lock can change it.
-    const std::uint32_t code = platform::LastErrorCode();
-    std::lock_guard<std::mutex> hold(errorTextLock_);
-    if (address == nullptr)
-        FormatErrorCode(code, errorText_, false, "GetLastError() returned %d");
-    else
-        errorText_.clear();
-    holdsErrorText_.store(!errorText_.empty(), std::memory_order_relaxed);
+void* uDll::RecordLookup(void* address) {
+    // The error code is the calling thread's own.
+    const std::uint32_t code = address != nullptr ? 0 : platform::LastErrorCode();
+    if (lookupError_.load(std::memory_order_relaxed) != code)
+        lookupError_.store(code, std::memory_order_relaxed);
     return address;
+}
+
+std::string uDll::GetErrorText() const {
+    const std::uint32_t code = lookupError_.load(std::memory_order_relaxed);
+    if (code == 0)
+        return errorText_;
+    std::string text;
+    FormatErrorCode(code, text, false, "GetLastError() returned %d");
+    return text;
 }
 
 bool uDll::Unload() {
     if (moduleHandle_ == nullptr)
         return false;
     errorText_.clear();
-    holdsErrorText_.store(false, std::memory_order_relaxed);
+    lookupError_.store(0, std::memory_order_relaxed);
     platform::UnloadModule(moduleHandle_);
     moduleHandle_ = nullptr;
     return true;

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace VEKO_KALM {
@@ -47,18 +46,26 @@ class uDll {
 
     // Address of the entry point, looked up afresh by name, or null. Inline: the forwarders
     // call it at every call, from any thread, with their constant names' hashes made at
-    // compile time, and a success with no error text held does nothing more. The error text
-    // is written under a lock, only when a look-up fails or follows a failed one.
+    // compile time. A failure records its error code for GetErrorText and a success clears
+    // it, each only when that changes the code held: no lock, and no write at all while the
+    // answers stay the same.
     void* GetFunction(const platform::EntryPointName& entryPoint) {
         if (moduleHandle_ == nullptr)
             return nullptr;
         void* address = platform::FindEntryPoint(moduleHandle_, entryPoint);
-        if (address == nullptr || holdsErrorText_.load(std::memory_order_relaxed))
-            return UpdateErrorText(address);
+        if (address == nullptr || lookupError_.load(std::memory_order_relaxed) != 0)
+            return RecordLookup(address);
         return address;
     }
     void* GetFunction(const char* entryPointName) {
         return GetFunction(platform::EntryPointName(entryPointName));
+    }
+
+    // The same look-up, recording nothing: for an entry point tried first, whose absence
+    // another one makes good (a module may have either).
+    void* FindFunction(const platform::EntryPointName& entryPoint) const {
+        return moduleHandle_ != nullptr ? platform::FindEntryPoint(moduleHandle_, entryPoint)
+                                        : nullptr;
     }
 
     bool IsLoaded() const { return moduleHandle_ != nullptr; }
@@ -68,19 +75,22 @@ class uDll {
 
     const std::string& GetModuleName() const { return moduleName_; }
     int GetLoadMode() const { return loadMode_; }
-    const std::string& GetErrorText() const { return errorText_; }
+    // The last look-up's error text ("GetLastError() returned 127") when it failed; otherwise
+    // the last failed load's text, empty when the last load succeeded. Tests read it.
+    std::string GetErrorText() const;
 
   private:
-    // After a look-up: the text of its error code when it failed, cleared when it succeeded.
-    // Returns the address.
-    void* UpdateErrorText(void* address);
+    // After a look-up: its error code when it failed, 0 when it succeeded, stored only when
+    // it differs from the one held. Returns the address.
+    void* RecordLookup(void* address);
 
     std::string moduleName_;
     int loadMode_;
     void* moduleHandle_ = nullptr;
-    std::string errorText_;
-    std::atomic<bool> holdsErrorText_{false};
-    std::mutex errorTextLock_;
+    std::string errorText_; // the failed load's; written by the loading thread alone
+    // The last look-up's error code (0: it succeeded, or none failed since the load), written
+    // by any thread that calls into the module.
+    std::atomic<std::uint32_t> lookupError_{0};
 };
 
 // Formats the code with the printf format ("%d" when null) into at most 1023 characters,
