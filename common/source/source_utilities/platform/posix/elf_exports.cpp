@@ -70,6 +70,16 @@ class Image {
 
     const ProgramHeader& DynamicSegment() const { return dynamic_; }
 
+    // Whether a loadable segment holds the image's address once loaded: the look-up answers
+    // no address outside the module's own segments.
+    bool Loads(Address address) const {
+        for (const ProgramHeader& segment : loads_) {
+            if (address >= segment.p_vaddr && address - segment.p_vaddr < segment.p_memsz)
+                return true;
+        }
+        return false;
+    }
+
     // Where the image's address lies in the file; false when no loadable segment's file
     // bytes hold it.
     bool Locate(Address address, Place& place) const {
@@ -283,8 +293,9 @@ ExportsProblem ReadElfExports(ModuleBytes& file, std::vector<std::string>& names
         ElfW(Half) version = 0;
         if (tables.hasVersions && !image.Entry(versions, index, version))
             return Damaged("the symbol version table runs past its segment");
-        if (symbol.st_name == 0 ||
-            !IsOwnExport(UseOfSymbol(symbol, tables.hasVersions ? &version : nullptr)))
+        const SymbolUse use = UseOfSymbol(symbol, tables.hasVersions ? &version : nullptr);
+        if (symbol.st_name == 0 || !IsOwnExport(use) ||
+            (use == SymbolUse::kAddress && !image.Loads(symbol.st_value)))
             continue;
         if (symbol.st_name >= stringsSize)
             return Damaged("an export's name lies outside the string table");
