@@ -127,6 +127,19 @@ bool LoopTheChainBefore(std::string& file, const Elf& elf, const std::string& na
         return at < file.size() &&
                file.compare(at, name.size() + 1, name.c_str(), name.size() + 1) == 0;
     };
+    // The loader walks the chains itself for an import that the objects it searches first do
+    // not define: a weak one may be defined nowhere, and a chain that it hashes to would make
+    // the module's own load loop. (A strong import is found in the C library before.)
+    constexpr std::uint64_t kWeakBinding = 2;
+    for (std::uint64_t index = 1; index < chains; ++index) {
+        const std::uint64_t symbol = *symbolTable + index * kElfSymbolSize;
+        const std::uint64_t at = *stringTable + ReadFileField(file, symbol, 4);
+        if (ReadFileField(file, symbol + 6, 2) == 0 &&
+            ReadFileField(file, symbol + 4, 1) >> 4 == kWeakBinding && at < file.size() &&
+            VEKO_KALM::platform::SysvNameHash(file.c_str() + at) % buckets ==
+                VEKO_KALM::platform::SysvNameHash(name.c_str()) % buckets)
+            return false;
+    }
     std::uint64_t previous = 0;
     for (std::uint64_t index = ReadFileField(file, bucket, 4), steps = 0;
          index != 0 && index < chains && steps < chains;
