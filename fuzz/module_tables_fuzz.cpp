@@ -1,7 +1,8 @@
 // The module-file readers over any bytes: the export-table readers of both formats (ELF as
 // Linux reads it, PE as Windows reads it) and the ELF header check that runs before dlopen.
 // The input is a whole module file. Checks: nothing is read outside the input (the
-// sanitizers), every name read is a text of the input, reading through a small window of the
+// sanitizers), every name read is a text of the input, every name the ELF reader finds bound
+// by the module's own relocations is one of its exports, reading through a small window of the
 // file gives what reading from memory gives, and a header the check passes is one the ELF
 // reader takes. Seeds: real modules of the build (fuzz/CMakeLists.txt) and small images
 // with damaged tables (make_corpus.py).
@@ -45,28 +46,55 @@ std::string Reason(const platform::ExportsProblem& problem) {
     return problem.reason != nullptr ? problem.reason : "(none)";
 }
 
-using Reader = platform::ExportsProblem (*)(platform::ModuleBytes&, std::vector<std::string>&);
+// What a reader finds: its problem, the export names and (ELF) those bound from outside.
+struct Found {
+    platform::ExportsProblem problem;
+    std::vector<std::string> names;
+    std::vector<std::string> boundFromOutside;
+};
+
+using Reader = Found (*)(platform::ModuleBytes&);
+
+Found ReadElf(platform::ModuleBytes& file) {
+    Found found;
+    found.problem = platform::posix::ReadElfExports(file, found.names, found.boundFromOutside);
+    return found;
+}
+
+Found ReadPe(platform::ModuleBytes& file) {
+    Found found;
+    found.problem = platform::win32::ReadPeExports(file, found.names);
+    return found;
+}
 
 void CheckReader(const char* format, Reader read, const std::uint8_t* data, std::size_t size,
                  platform::ExportsProblem& problem) {
     platform::MemoryBytes memory(data, size);
-    std::vector<std::string> names;
-    problem = read(memory, names);
+    const Found found = read(memory);
+    problem = found.problem;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    for (const std::string& name : names) {
+    for (const std::string& name : found.names) {
         FUZZ_CHECK(name.find('\0') == std::string::npos,
                    std::string(format) + " name with a NUL: " + fuzz::Printable(name));
         FUZZ_CHECK(input.find(name + '\0') != std::string::npos,
                    std::string(format) + " name not a text of the input: " + fuzz::Printable(name));
     }
+    for (const std::string& name : found.boundFromOutside) {
+        FUZZ_CHECK(std::find(found.names.begin(), found.names.end(), name) != found.names.end(),
+                   std::string(format) +
+                       " name bound from outside is no export: " + fuzz::Printable(name));
+    }
     WindowedInput windowed(data, size, 1 + size % 61);
-    std::vector<std::string> windowedNames;
-    const platform::ExportsProblem windowedProblem = read(windowed, windowedNames);
-    FUZZ_CHECK(windowedNames == names && windowedProblem.reason == problem.reason &&
-                   windowedProblem.notAModule == problem.notAModule,
-               std::string(format) + " through a window: " + Reason(windowedProblem) + " and " +
-                   std::to_string(windowedNames.size()) + " names, from memory: " +
-                   Reason(problem) + " and " + std::to_string(names.size()) + " names");
+    const Found through = read(windowed);
+    FUZZ_CHECK(through.names == found.names && through.boundFromOutside == found.boundFromOutside &&
+                   through.problem.reason == problem.reason &&
+                   through.problem.notAModule == problem.notAModule,
+               std::string(format) + " through a window: " + Reason(through.problem) + " and " +
+                   std::to_string(through.names.size()) + " names (" +
+                   std::to_string(through.boundFromOutside.size()) +
+                   " bound from outside), from memory: " + Reason(problem) + " and " +
+                   std::to_string(found.names.size()) + " names (" +
+                   std::to_string(found.boundFromOutside.size()) + " bound from outside)");
 }
 
 // The ELF reader's answers about the headers, which the header check decides before it.
@@ -87,8 +115,8 @@ bool IsHeaderReason(const char* reason) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::ExportsProblem elf, pe;
-    CheckReader("ELF", &platform::posix::ReadElfExports, data, size, elf);
-    CheckReader("PE", &platform::win32::ReadPeExports, data, size, pe);
+    CheckReader("ELF", &ReadElf, data, size, elf);
+    CheckReader("PE", &ReadPe, data, size, pe);
 
     // The header check as CheckModuleFile hands it the file: its first bytes, and the program
     // headers where the header puts them, when the file holds them.

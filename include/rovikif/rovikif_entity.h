@@ -7,6 +7,16 @@
  *
  * Conventions: `errorText` is the host's error-text out-parameter, null on entry; a module
  * reports a message by storing a pointer to a text that stays readable after the call.
+ *
+ * Building a module for Linux: link it with -Wl,-Bsymbolic (as RovikIF's simulator is
+ * linked). Without it, a call the module makes to one of its own entry points from another of
+ * its source files goes through its PLT, and the loader binds it to the first definition of
+ * the name in the process: RovikIF's own export of that name whenever the host links RovikIF.
+ * Such a call then runs through RovikIF and gets RovikIF's answer instead of the module's own:
+ * a CreateSystem that calls its own ReleaseSystem to clean up after a failure gets RovikIF's
+ * ReleaseSystem, which answers 1 for a system whose creation is under way and changes nothing,
+ * so the clean-up never runs. On Windows a module's calls to its own functions stay inside
+ * it. `rovik check MODULE` names the entry points that a module's own code reaches so.
  */
 #ifndef ROVIKIF_ENTITY_H
 #define ROVIKIF_ENTITY_H

@@ -587,6 +587,71 @@ INSTANTIATE_TEST_SUITE_P(Variants, WithoutReleaseSystem, testing::ValuesIn(kNoRe
                              return std::string(param.param.name);
                          });
 
+#ifndef _WIN32
+// A module whose CreateSystem calls its own ReleaseSystem, from another of its source files
+// (tests/entities/own_entry_point_calls.cpp). The host links the library, so the loader's search
+// by name finds the library's ReleaseSystem first: built plainly, the module's call lands in the
+// library's export, which answers 1 with the library's message text for a system whose
+// creation is under way and changes nothing; the module's own ReleaseSystem never runs. Linked
+// with -Wl,-Bsymbolic the call reaches the module's own. Linux only: a Windows module's calls to
+// its own functions never leave it (the variants are not built there).
+struct OwnCallCase {
+    const char* name;
+    const char* variant;
+    bool reachesTheModule;
+};
+
+std::ostream& operator<<(std::ostream& out, const OwnCallCase& c) {
+    return out << c.name;
+}
+
+const OwnCallCase kOwnCallCases[] = {
+    {"BuiltPlainly", "entity_calls_own", false},
+    {"LinkedWithBsymbolic", "entity_calls_own_symbolic", true},
+};
+
+class OwnReleaseSystemCall : public testing::TestWithParam<OwnCallCase> {};
+
+TEST_P(OwnReleaseSystemCall, ReachesTheModuleOnlyWhenLinkedWithBsymbolic) {
+    using OwnCall = long long (*)(long long);
+    using OwnCallText = const char* (*)();
+    EntityModule entity(GetParam().variant);
+    entity.SetResult("ReleaseSystem", 7);
+    entity.SetCallback("CreateSystem",
+                       reinterpret_cast<OwnCall>(entity.Export("TestEntity_ReleaseOwnSystem")));
+    const auto ownCallText = reinterpret_cast<OwnCallText>(entity.Export("TestEntity_OwnCallText"));
+    char* text = nullptr;
+    // The creation answers what the module's own call answered.
+    const int created = CreateSystem(14, entity.Path(), nullptr, nullptr, &text);
+    EXPECT_EQ(text, nullptr);
+    std::vector<std::string> reached;
+    for (const rovikif_test::RecordedCall& call : entity.Calls())
+        reached.push_back(call.entryPoint);
+    if (GetParam().reachesTheModule) {
+        EXPECT_EQ(created, 7);
+        EXPECT_EQ(ownCallText(), nullptr);
+        EXPECT_EQ(reached, (std::vector<std::string>{"CreateSystem", "ReleaseSystem"}));
+        ASSERT_EQ(entity.Calls().size(), 2u);
+        EXPECT_EQ(entity.Calls()[1].arguments.front(), 14);
+    } else {
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(ownCallText(), LibraryErrorText());
+        EXPECT_EQ(reached, (std::vector<std::string>{"CreateSystem"}));
+    }
+    // Either way the module reported no error text, so the library holds the system, and the
+    // host's release reaches the module's ReleaseSystem.
+    entity.ForgetCalls();
+    EXPECT_EQ(ReleaseSystem(14, &text), 14);
+    ASSERT_EQ(entity.CallCount(), 1);
+    EXPECT_EQ(entity.Calls()[0].entryPoint, "ReleaseSystem");
+}
+
+INSTANTIATE_TEST_SUITE_P(Linking, OwnReleaseSystemCall, testing::ValuesIn(kOwnCallCases),
+                         [](const testing::TestParamInfo<OwnCallCase>& param) {
+                             return std::string(param.param.name);
+                         });
+#endif
+
 TEST(ReleaseSystem, ModuleTextOutlivesTheUnloadedModule) {
     char* text = nullptr;
     {

@@ -66,8 +66,13 @@ def check_form(report):
                f"file.path is not absolute: {file['path']!r}")
     expect(isinstance(report["entryPoints"], list), "entryPoints is not a list")
     for entry in report["entryPoints"]:
-        keys(entry, "an entry point", ["name", "for", "exported", "nearMisses"])
+        keys(entry, "an entry point",
+             ["name", "for", "exported", "boundFromOutside", "nearMisses"])
         expect(isinstance(entry["exported"], bool), f"{entry['name']}.exported")
+        expect(isinstance(entry["boundFromOutside"], bool),
+               f"{entry['name']}.boundFromOutside")
+        expect(entry["exported"] or not entry["boundFromOutside"],
+               f"{entry['name']} is bound from outside but not exported")
         for miss in entry["nearMisses"]:
             keys(miss, f"a near miss of {entry['name']}", ["name", "kind", "text"])
             expect(miss["kind"] in KINDS, f"a near miss's kind: {miss['kind']!r}")

@@ -67,6 +67,10 @@ void* EntityModule::Entry(const char* name) const {
     return address;
 }
 
+void* EntityModule::Export(const char* name) const {
+    return Entry(name);
+}
+
 TestEntityState& EntityModule::State() const {
     if (state_ == nullptr)
         throw std::runtime_error("test entity released");

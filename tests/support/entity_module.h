@@ -47,6 +47,10 @@ class EntityModule {
     // The entry point calls the function with its first argument and answers what it does.
     void SetCallback(const char* entryPoint, long long (*callback)(long long firstArgument)) const;
 
+    // The module's export of the name, for the controls of variants beyond the state; throws
+    // when the module lacks it.
+    void* Export(const char* name) const;
+
     // Drops this handle; the module stays loaded only if somebody else holds it.
     void Release();
 

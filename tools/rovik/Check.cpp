@@ -117,6 +117,8 @@ struct EntryPointFound {
     std::string reachedBy;
     bool exported = false;
     std::vector<NearMiss> nearMisses;
+    // The module's own references to it are bound by the loader's search of the process.
+    bool boundFromOutside = false;
 };
 
 // Each entry point RovikIF looks up, whether the module exports it, and the exports that
@@ -315,8 +317,44 @@ struct Report {
     std::vector<EntryPointFound> entryPoints;
     std::optional<TrialFound> trial;
     std::string problem; // why the module cannot be used; empty when it can
-    std::string warning;
+    std::string warning; // the trial's
 };
+
+// "A", "A and B", "A, B and C".
+std::string NameList(const std::vector<const char*>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == names.size() ? " and " : ", ";
+        list += names[i];
+    }
+    return list;
+}
+
+// The entry points the module exports whose own references the loader binds by name.
+std::vector<const char*> BoundFromOutside(const Report& report) {
+    std::vector<const char*> names;
+    for (const EntryPointFound& entry : report.entryPoints) {
+        if (entry.boundFromOutside)
+            names.push_back(entry.name);
+    }
+    return names;
+}
+
+// Every warning of the report, joined: the trial's, and the entry points that the module's own
+// calls reach through the loader.
+std::string Warning(const Report& report) {
+    std::string warning = report.warning;
+    const std::vector<const char*> bound = BoundFromOutside(report);
+    if (!bound.empty()) {
+        warning += warning.empty() ? "" : "; ";
+        warning += "its own calls to " + NameList(bound) + " go to the first definition of " +
+                   (bound.size() == 1 ? "the name" : "each name") +
+                   " in the process, RovikIF's export of it when the host links RovikIF, not to "
+                   "the module's own: link it with -Wl,-Bsymbolic";
+    }
+    return warning;
+}
 
 // The lines of the entry points RovikIF looks up and the names it would miss.
 void PrintEntryPoints(const std::vector<EntryPointFound>& entryPoints) {
@@ -328,6 +366,16 @@ void PrintEntryPoints(const std::vector<EntryPointFound>& entryPoints) {
                     entry.reachedBy.c_str());
     }
     std::printf("  %d of %zu exported\n", found, entryPoints.size());
+    bool firstBound = true;
+    for (const EntryPointFound& entry : entryPoints) {
+        if (!entry.boundFromOutside)
+            continue;
+        if (firstBound)
+            std::printf("\nentry points its own code calls through the loader's search of the "
+                        "process:\n");
+        firstBound = false;
+        std::printf("  %s\n", entry.name);
+    }
     bool first = true;
     for (const EntryPointFound& entry : entryPoints) {
         for (const NearMiss& miss : entry.nearMisses) {
@@ -469,7 +517,9 @@ std::string ReportJson(const Options& options, const Report& report) {
         firstEntry = false;
         out += "    {\"name\": " + JsonString(entry.name) +
                ", \"for\": " + JsonString(entry.reachedBy) +
-               ", \"exported\": " + (entry.exported ? "true" : "false") + ", \"nearMisses\": [";
+               ", \"exported\": " + (entry.exported ? "true" : "false") +
+               ", \"boundFromOutside\": " + (entry.boundFromOutside ? "true" : "false") +
+               ", \"nearMisses\": [";
         bool firstMiss = true;
         for (const NearMiss& miss : entry.nearMisses) {
             out += firstMiss ? "" : ", ";
@@ -492,7 +542,7 @@ std::string ReportJson(const Options& options, const Report& report) {
     }
     out += ",\n  \"usable\": ";
     out += report.problem.empty() ? "true" : "false";
-    out += ",\n  \"warning\": " + JsonTextOrNull(report.warning) +
+    out += ",\n  \"warning\": " + JsonTextOrNull(Warning(report)) +
            ",\n  \"problem\": " + JsonTextOrNull(report.problem) + "\n}\n";
     return out;
 }
@@ -541,6 +591,8 @@ int CheckModule(const Options& options, const std::string& module, CheckFormat f
     if (platform::ReadFileFacts(report.file.file.c_str(), facts))
         report.facts = facts;
     report.entryPoints = FindEntryPoints(report.file.read.names);
+    for (EntryPointFound& entry : report.entryPoints)
+        entry.boundFromOutside = Exports(report.file.read.boundFromOutside, entry.name);
     if (text) {
         std::printf("  %s: its export table read from the file, without loading it\n",
                     report.file.file.c_str());
@@ -567,8 +619,8 @@ int CheckModule(const Options& options, const std::string& module, CheckFormat f
         std::printf("\nrovik check: %s\n", report.problem.c_str());
     } else if (!report.problem.empty()) {
         std::printf("\nrovik check: the module cannot be used: %s\n", report.problem.c_str());
-    } else if (!report.warning.empty()) {
-        std::printf("\nrovik check: the module can be used, but %s\n", report.warning.c_str());
+    } else if (const std::string warning = Warning(report); !warning.empty()) {
+        std::printf("\nrovik check: the module can be used, but %s\n", warning.c_str());
     } else {
         std::printf("\nrovik check: the module can be used\n");
     }

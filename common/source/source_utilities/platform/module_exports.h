@@ -33,12 +33,20 @@ struct ModuleFileExports {
     // The names the module itself exports (its ELF dynamic symbols, or its PE export
     // directory), in table order; never a name that only a module it depends on exports.
     std::vector<std::string> names;
+    // Those of the names that the module's own references reach through the loader's search
+    // by name rather than directly (POSIX: a dynamic relocation of a call, a pointer or an
+    // address against its own export), in table order. Each goes to the first definition of
+    // the name in the process, which is another module's whenever one loaded before defines
+    // it. Empty for a module linked with -Bsymbolic, and on Windows, where a module's
+    // references to its own functions never leave it.
+    std::vector<std::string> boundFromOutside;
 };
 
 // Reads the exports of the module file at the path: on POSIX after the check LoadModule
-// makes of a module file (its kind and headers), then its dynamic symbol and string tables;
-// on Windows its headers, section table and export directory. Bounded reads: whatever the
-// file's size and whatever a damaged table claims, only the headers and the tables are read.
+// makes of a module file (its kind and headers), then its dynamic symbol and string tables
+// and its dynamic relocations; on Windows its headers, section table and export directory.
+// Bounded reads: whatever the file's size and whatever a damaged table claims, only the
+// headers and the tables are read.
 ModuleFileExports ReadModuleFileExports(const char* path);
 
 // The file a loaded module was loaded from, as the loader names it; empty when unknown.

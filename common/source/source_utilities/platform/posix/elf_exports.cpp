@@ -1,6 +1,7 @@
 // The ELF reader of a module file's exports: the dynamic segment's tables, mapped from their
 // addresses to file offsets through the loadable segments, each read checked against the
-// file and against the segment that holds it.
+// file and against the segment that holds it. Its dynamic relocations are read the same way,
+// for the exports that the module's own references reach through the loader's search.
 #include "elf_exports.h"
 #include "elf_tables.h"
 #include "module_image.h"
@@ -8,7 +9,9 @@
 #include <elf.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace VEKO_KALM {
@@ -22,6 +25,42 @@ using ProgramHeader = ElfW(Phdr);
 using Dynamic = ElfW(Dyn);
 using Symbol = ElfW(Sym);
 using Address = ElfW(Addr);
+using Relocation = ElfW(Rela);
+
+// The relocations by which the loader binds a reference to a symbol by its name, searching
+// the process's global scope first: a call through the PLT, a pointer in the GOT, an address
+// stored in data. Only the forms with an addend occur on these machines.
+#if defined(__x86_64__)
+constexpr std::uint32_t kBindingRelocations[] = {R_X86_64_JUMP_SLOT, R_X86_64_GLOB_DAT,
+                                                 R_X86_64_64};
+#elif defined(__aarch64__)
+constexpr std::uint32_t kBindingRelocations[] = {R_AARCH64_JUMP_SLOT, R_AARCH64_GLOB_DAT,
+                                                 R_AARCH64_ABS64};
+#else
+constexpr std::uint32_t kBindingRelocations[] = {0}; // R_*_NONE: none is read
+#endif
+
+bool BindsByName(std::uint32_t type) {
+    return type != 0 && std::find(std::begin(kBindingRelocations), std::end(kBindingRelocations),
+                                  type) != std::end(kBindingRelocations);
+}
+
+// A relocation's symbol index and type, in this machine's ELF class.
+#if __ELF_NATIVE_CLASS == 64
+std::uint64_t SymbolOf(const Relocation& relocation) {
+    return ELF64_R_SYM(relocation.r_info);
+}
+std::uint32_t TypeOf(const Relocation& relocation) {
+    return static_cast<std::uint32_t>(ELF64_R_TYPE(relocation.r_info));
+}
+#else
+std::uint64_t SymbolOf(const Relocation& relocation) {
+    return ELF32_R_SYM(relocation.r_info);
+}
+std::uint32_t TypeOf(const Relocation& relocation) {
+    return ELF32_R_TYPE(relocation.r_info);
+}
+#endif
 
 ExportsProblem Damaged(const char* reason) {
     ExportsProblem problem;
@@ -118,6 +157,12 @@ struct Tables {
     std::uint64_t symbolSize = sizeof(Symbol);
     bool hasSymbols = false, hasStrings = false, hasGnuHash = false, hasSysvHash = false,
          hasVersions = false;
+    // The relocations (DT_RELA) and those of the PLT (DT_JMPREL), each with its size in bytes.
+    Address relocations = 0, pltRelocations = 0;
+    std::uint64_t relocationsSize = 0, pltRelocationsSize = 0;
+    std::uint64_t relocationSize = sizeof(Relocation);
+    std::uint64_t pltRelocationForm = DT_RELA;
+    bool hasRelocations = false, hasPltRelocations = false;
 };
 
 ExportsProblem ReadDynamic(ModuleBytes& file, const ProgramHeader& segment, Tables& tables) {
@@ -154,6 +199,26 @@ ExportsProblem ReadDynamic(ModuleBytes& file, const ProgramHeader& segment, Tabl
         case DT_VERSYM:
             tables.versions = entry.d_un.d_ptr;
             tables.hasVersions = true;
+            break;
+        case DT_RELA:
+            tables.relocations = entry.d_un.d_ptr;
+            tables.hasRelocations = true;
+            break;
+        case DT_RELASZ:
+            tables.relocationsSize = entry.d_un.d_val;
+            break;
+        case DT_RELAENT:
+            tables.relocationSize = entry.d_un.d_val;
+            break;
+        case DT_JMPREL:
+            tables.pltRelocations = entry.d_un.d_ptr;
+            tables.hasPltRelocations = true;
+            break;
+        case DT_PLTRELSZ:
+            tables.pltRelocationsSize = entry.d_un.d_val;
+            break;
+        case DT_PLTREL:
+            tables.pltRelocationForm = entry.d_un.d_val;
             break;
         default:
             break;
@@ -253,9 +318,73 @@ ExportsProblem SymbolCount(const Image& image, const Tables& tables, const Place
     return ExportsProblem();
 }
 
+// Marks in `bound` the symbols that the relocation table of `size` bytes at `address` binds by
+// name; a table that does not fit its segment, or that names a symbol past the symbol table,
+// is damaged.
+ExportsProblem MarkBoundSymbols(const Image& image, Address address, std::uint64_t size,
+                                std::vector<bool>& bound) {
+    if (size == 0)
+        return ExportsProblem();
+    Place place;
+    if (!image.Locate(address, place))
+        return Damaged("a relocation table lies outside the file's loadable segments");
+    if (size > place.available)
+        return Damaged("a relocation table runs past its segment");
+    const std::uint64_t count = size / sizeof(Relocation);
+    if (count > kMaxExportEntries)
+        return Damaged("a relocation table holds more entries than a module has");
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Relocation relocation;
+        if (!image.Entry(place, i, relocation))
+            return Damaged("a relocation table runs past its segment");
+        const std::uint64_t index = SymbolOf(relocation);
+        if (index == STN_UNDEF || !BindsByName(TypeOf(relocation)))
+            continue;
+        if (index >= bound.size())
+            return Damaged("a relocation names a symbol past the dynamic symbol table");
+        bound[index] = true;
+    }
+    return ExportsProblem();
+}
+
+// The names of the module's own exports that its relocations bind by name: `own` holds the
+// symbol index of each export whose name stands in `names` from `first` on, or STN_UNDEF for
+// one of protected visibility, which the loader binds to the module's own definition whatever
+// else the process defines.
+ExportsProblem ReadBoundFromOutside(const Image& image, const Tables& tables,
+                                    std::uint64_t symbolCount,
+                                    const std::vector<std::uint32_t>& own,
+                                    const std::vector<std::string>& names, std::size_t first,
+                                    std::vector<std::string>& boundFromOutside) {
+    if (!tables.hasRelocations && !tables.hasPltRelocations)
+        return ExportsProblem();
+    if (tables.relocationSize != sizeof(Relocation))
+        return Damaged("the relocations have a size the loader does not read");
+    std::vector<bool> bound(symbolCount, false);
+    if (tables.hasRelocations) {
+        if (const ExportsProblem problem =
+                MarkBoundSymbols(image, tables.relocations, tables.relocationsSize, bound);
+            problem.reason != nullptr)
+            return problem;
+    }
+    // PLT relocations of the form without an addend are not this machine's: not read.
+    if (tables.hasPltRelocations && tables.pltRelocationForm == DT_RELA) {
+        if (const ExportsProblem problem =
+                MarkBoundSymbols(image, tables.pltRelocations, tables.pltRelocationsSize, bound);
+            problem.reason != nullptr)
+            return problem;
+    }
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (bound[own[i]])
+            boundFromOutside.push_back(names[first + i]);
+    }
+    return ExportsProblem();
+}
+
 } // namespace
 
-ExportsProblem ReadElfExports(ModuleBytes& file, std::vector<std::string>& names) {
+ExportsProblem ReadElfExports(ModuleBytes& file, std::vector<std::string>& names,
+                              std::vector<std::string>& boundFromOutside) {
     Image image(file);
     if (const ExportsProblem problem = image.ReadHeaders(); problem.reason != nullptr)
         return problem;
@@ -286,6 +415,9 @@ ExportsProblem ReadElfExports(ModuleBytes& file, std::vector<std::string>& names
     const std::uint64_t stringsSize = tables.stringsSize;
 
     std::uint64_t nameBytes = 0;
+    const std::size_t first = names.size();
+    // Each export's symbol index (STN_UNDEF for a protected one), beside its name.
+    std::vector<std::uint32_t> own;
     for (std::uint64_t index = 1; index < count; ++index) {
         Symbol symbol;
         if (!image.Entry(symbols, index, symbol))
@@ -304,8 +436,11 @@ ExportsProblem ReadElfExports(ModuleBytes& file, std::vector<std::string>& names
                 "an export's name runs past the end of the string table", nameBytes, names);
             problem.reason != nullptr)
             return problem;
+        own.push_back(ELF64_ST_VISIBILITY(symbol.st_other) == STV_DEFAULT
+                          ? static_cast<std::uint32_t>(index)
+                          : std::uint32_t{STN_UNDEF});
     }
-    return ExportsProblem();
+    return ReadBoundFromOutside(image, tables, count, own, names, first, boundFromOutside);
 }
 
 } // namespace posix

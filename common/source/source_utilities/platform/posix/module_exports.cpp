@@ -220,7 +220,8 @@ ModuleFileExports ReadModuleFileExports(const char* path) {
         return result;
     }
     DescriptorBytes bytes(file.descriptor, static_cast<std::uint64_t>(status.st_size));
-    const ExportsProblem problem = posix::ReadElfExports(bytes, result.names);
+    const ExportsProblem problem =
+        posix::ReadElfExports(bytes, result.names, result.boundFromOutside);
     result.problem = problem.reason;
     return result;
 }
