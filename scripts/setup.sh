@@ -8,7 +8,7 @@ set -euo pipefail
 # and the program dies at start ("failed to map the shared user data").
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 wine64-preloader
           pkgconf libcli11-dev libedit-dev clang-14 libclang-rt-14-dev abi-dumper
-          abi-compliance-checker valgrind python3 chromium)
+          abi-compliance-checker valgrind python3 chromium clang lld)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -25,6 +25,10 @@ command -v pkg-config >/dev/null || missing+=(pkgconf)
 command -v clang++-14 >/dev/null || missing+=(clang-14)
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
     missing+=(libclang-rt-14-dev)
+# The symbol look-up's comparison with the loader builds its modules with clang++ and links them
+# with ld.lld too (ld.gold comes with binutils).
+command -v clang++ >/dev/null || missing+=(clang)
+command -v ld.lld >/dev/null || missing+=(lld)
 command -v abi-dumper >/dev/null || missing+=(abi-dumper)
 command -v abi-compliance-checker >/dev/null || missing+=(abi-compliance-checker)
 command -v valgrind >/dev/null || missing+=(valgrind)
