@@ -27,8 +27,13 @@ struct Entry {
 
     const SystemId id;
     VEKO_KALM::uDll entity{nullptr, -1};
-    // Whether calls may reach the module: set once it is loaded, cleared before it goes.
+    // Whether every thread's calls reach the module: set once the module's CreateSystem has
+    // succeeded, cleared before the module goes.
     std::atomic<bool> live{false};
+    // While the module's CreateSystem runs, the record of the thread running it: that thread's
+    // own calls (the module calling back) reach the module before the entry is live. Read by
+    // other threads only when the entry is not live; they never find their own record here.
+    std::atomic<const ThreadRecord*> creator{nullptr};
     // Calls nested deeper than a thread's call slots.
     std::atomic<int> deepCalls{0};
 
@@ -131,8 +136,9 @@ inline bool ThreadIsCalling(const ThreadRecord* record, const Entry* entry) noex
     return false;
 }
 
-// A forwarded call's hold on its system's module: the live entry found, announced in the
-// thread's record while the call runs. Not copied; one per call.
+// A forwarded call's hold on its system's module: the live entry found (or the one whose
+// creation the calling thread is running), announced in the thread's record while the call
+// runs. Not copied; one per call.
 class CallGuard {
   public:
     explicit CallGuard(SystemId systemId) noexcept {
@@ -154,7 +160,8 @@ class CallGuard {
                 entry->deepCalls.fetch_add(1, std::memory_order_relaxed);
             }
             protection::AfterAnnouncement();
-            if (entry->live.load(protection::kCheck))
+            if (entry->live.load(protection::kCheck) ||
+                entry->creator.load(std::memory_order_relaxed) == record_)
                 entry_ = entry;
             else
                 Leave(entry);

@@ -120,6 +120,23 @@ class CreationAttempt {
     bool succeeded_ = false;
 };
 
+// The calling thread marked as the one running the module's CreateSystem on the entry, for
+// as long as the object lives: its calls back into the library reach the module, which no
+// other thread's do before the creation has succeeded. A thread without a record (memory
+// exhausted) gets no mark; its calls answer as a system without a module in any case.
+class CreatingThread {
+  public:
+    explicit CreatingThread(Entry& entry) : entry_(entry) {
+        entry_.creator.store(rovikif::protection::Record(), std::memory_order_relaxed);
+    }
+    ~CreatingThread() { entry_.creator.store(nullptr, std::memory_order_relaxed); }
+    CreatingThread(const CreatingThread&) = delete;
+    CreatingThread& operator=(const CreatingThread&) = delete;
+
+  private:
+    Entry& entry_;
+};
+
 // Frees the entry's module: calls are refused and waited for first.
 void UnloadModule(Entry& entry) {
     RefuseCalls(entry);
@@ -213,9 +230,6 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
                   modulePath);
         return kLibraryFailure;
     }
-    // Calls reach a loaded module, as they did before this creation when it was loaded.
-    entry.live.store(true, rovikif::protection::kPublish);
-
     auto create = reinterpret_cast<RovikEntity_CreateSystem_fn>(entity.GetFunction("CreateSystem"));
     if (create == nullptr) {
         outcome = {rovikif::Answered::kMissing, "CreateSystem"};
@@ -229,9 +243,13 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
 
     int result = 0;
     outcome.answered = rovikif::Answered::kModule;
-    const bool returned = rovikif::CallIntoModule(
-        exportName, [&] { result = create(systemId, hostData1, hostData2, errorText); },
-        [](const char*) {});
+    bool returned = false;
+    {
+        const CreatingThread creating(entry);
+        returned = rovikif::CallIntoModule(
+            exportName, [&] { result = create(systemId, hostData1, hostData2, errorText); },
+            [](const char*) {});
+    }
     if (!returned) {
         // Answered as a module that cannot be loaded.
         UnloadModule(entry);
@@ -244,6 +262,9 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
         UnloadModule(entry);
         return result;
     }
+    // Only now do other threads' calls reach the module (a created system's did all along):
+    // none sees a module whose CreateSystem has not returned, or whose creation failed.
+    entry.live.store(true, rovikif::protection::kPublish);
     attempt.Succeeded();
     TraceLine(VEKO_KALM::kTraceMessage, "RovikIF: CreateSystem() is passed");
     return result;

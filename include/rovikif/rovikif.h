@@ -14,8 +14,13 @@
 //
 // Threads. Every function may be called from any thread at any time, on the same system or
 // on different ones:
-// - A call answers as it would alone. A call on a system that another thread is creating or
-//   releasing answers either as the created system or as a system without a module.
+// - A call answers as it would alone. A call on a system that another thread is creating
+//   answers as a system without a module until that creation has succeeded (the module's
+//   CreateSystem returned without an error text), and as the created system from then on: it
+//   never reaches a module whose CreateSystem has not returned, and a creation that fails is
+//   never seen. A system already created answers as the created system while another
+//   creation of it runs. A call on a system that another thread is releasing answers either
+//   as the created system or as a system without a module.
 // - Creations and releases of one system run one after another (a creation that comes while
 //   the system is released waits for the release to end); those of different systems run
 //   side by side, and calls on other systems never wait for them.
@@ -27,7 +32,8 @@
 //   release does not wait for the call it is made from, and the module is unloaded once that
 //   call has returned. A creation or release of a system made from inside that system's own
 //   CreateSystem or ReleaseSystem (on the same thread) answers 1 with the message text and
-//   changes nothing.
+//   changes nothing; the other calls on the system made from inside its CreateSystem on the
+//   same thread reach the module, before the creation has succeeded too.
 // - The message text and the release text are one buffer each for the whole process, written
 //   only when their contents change: a thread that reads the message text while another
 //   thread's creation fails may read that creation's text, or a mix of it and the one before

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +241,202 @@ TEST(Threads, ReleaseFromInsideACallOnTheSystemDoesNotWaitForIt) {
     entity.Release();
     EXPECT_FALSE(rovikif_test::ModuleIsLoaded(path));
 }
+
+// ---- a system while it is being created --------------------------------------------------
+
+// The entry points that the module received, in order.
+std::vector<std::string> EntryPointsCalled(const EntityModule& entity) {
+    std::vector<std::string> names;
+    for (const rovikif_test::RecordedCall& recorded : entity.Calls())
+        names.push_back(recorded.entryPoint);
+    return names;
+}
+
+// Every export called once on the system: the answers that are not the created system's
+// (when `created`) or, when not, a system's without a module.
+std::vector<std::string> CallEveryExport(int systemId, bool created, const char* messageText) {
+    std::vector<std::string> wrong;
+    for (std::size_t op = 0; op < std::size(kOperations); ++op) {
+        char* text = reinterpret_cast<char*>(1);
+        const long long result = kOperations[op].call(systemId, &text);
+        const std::string verdict = Judge(op, result, text, created, !created, messageText);
+        if (!verdict.empty())
+            wrong.push_back(verdict);
+    }
+    return wrong;
+}
+
+// The entry points every export reaches on a created system, in the order of kOperations.
+std::vector<std::string> EveryEntryPoint() {
+    std::vector<std::string> names;
+    for (const Operation& op : kOperations)
+        names.push_back(op.entryPoint);
+    return names;
+}
+
+// What the system is before the creation held in the module's CreateSystem.
+enum class Before { kNothing, kCreated, kCreatedAndReleased };
+
+struct HeldCreation {
+    const char* name;
+    Before before;
+    TestEntityThrow throws;
+    const char* moduleText; // what the module's CreateSystem stores, or null
+    int result;             // the creation's answer
+    bool seenWhileHeld;     // another thread's calls reach the module while it creates
+    bool createdAfter;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeldCreation& c) {
+    return out << c.name;
+}
+
+const HeldCreation kHeldCreations[] = {
+    {"FirstSucceeds", Before::kNothing, kTestEntityNoThrow, nullptr, 0, false, true},
+    {"FirstStoresAText", Before::kNothing, kTestEntityNoThrow, "entity refuses", 7, false, false},
+    {"FirstThrows", Before::kNothing, kTestEntityThrowsStandard, nullptr, 1, false, false},
+    // The module stays loaded through the release (the test holds it) with the state the
+    // release left in it.
+    {"AgainAfterARelease", Before::kCreatedAndReleased, kTestEntityNoThrow, nullptr, 0, false,
+     true},
+    {"RepeatedSucceeds", Before::kCreated, kTestEntityNoThrow, nullptr, 0, true, true},
+    // A failed repeated creation frees the module, as any failed creation does.
+    {"RepeatedStoresAText", Before::kCreated, kTestEntityNoThrow, "entity refuses", 7, true, false},
+};
+
+class CreationHeldInTheModule : public testing::TestWithParam<HeldCreation> {};
+
+// While the module's CreateSystem is held at its gate, another thread calls every export on
+// the system: a system not created before is seen by no call (no call reaches the module)
+// until the creation has returned, and then only when it succeeded; a created system stays
+// seen while it is created again.
+TEST_P(CreationHeldInTheModule, OtherThreadsSeeOnlyACreatedSystem) {
+    const HeldCreation& c = GetParam();
+    constexpr int kSystem = 8;
+    EntityModule entity("entity_full");
+    SetModuleResults(entity);
+    const char* messageText = MessageText();
+    char* text = nullptr;
+    if (c.before != Before::kNothing) {
+        ASSERT_EQ(CreateSystem(kSystem, entity.Path(), nullptr, nullptr, &text), 0);
+        if (c.before == Before::kCreatedAndReleased) {
+            ASSERT_EQ(ReleaseSystem(kSystem, &text), kSystem);
+        }
+    }
+    entity.SetResult("CreateSystem", c.result);
+    entity.SetErrorText("CreateSystem", c.moduleText);
+    entity.SetThrow("CreateSystem", c.throws, "entity fails");
+    entity.ForgetCalls();
+    entity.CloseGate("CreateSystem");
+
+    std::atomic<int> creation{-100};
+    std::thread creator([&] {
+        char* own = nullptr;
+        creation = CreateSystem(kSystem, entity.Path(), nullptr, nullptr, &own);
+    });
+    while (entity.GateEntered() == 0)
+        std::this_thread::yield();
+    // Every call below is made while the creation waits at the gate.
+    EXPECT_EQ(CallEveryExport(kSystem, c.seenWhileHeld, messageText), std::vector<std::string>{});
+    EXPECT_EQ(EntryPointsCalled(entity),
+              c.seenWhileHeld ? EveryEntryPoint() : std::vector<std::string>{});
+    EXPECT_EQ(creation.load(), -100) << "the creation returned with its gate closed";
+    entity.ForgetCalls();
+
+    entity.OpenGate();
+    creator.join();
+    EXPECT_EQ(creation.load(), c.result);
+    EXPECT_EQ(EntryPointsCalled(entity), std::vector<std::string>{"CreateSystem"});
+    entity.ForgetCalls();
+    EXPECT_EQ(CallEveryExport(kSystem, c.createdAfter, messageText), std::vector<std::string>{});
+    EXPECT_EQ(EntryPointsCalled(entity),
+              c.createdAfter ? EveryEntryPoint() : std::vector<std::string>{});
+    EXPECT_EQ(ReleaseSystem(kSystem, &text), c.createdAfter ? kSystem : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Creations, CreationHeldInTheModule, testing::ValuesIn(kHeldCreations),
+                         [](const testing::TestParamInfo<HeldCreation>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// ---- calls back from the module's CreateSystem -------------------------------------------
+
+// The system and module of the creation that the callbacks below are made from, and the
+// error text the callback's own call got.
+constexpr int kCallingBackSystem = 9;
+std::string callingBackPath;
+char* callbackText = nullptr;
+
+struct CallbackFromCreation {
+    const char* name;
+    bool createdBefore; // the callback comes from a repeated creation of a created system
+    long long (*callback)(long long systemId);
+    long long answer;                 // the callback's, which CreateSystem answers
+    bool messageText;                 // the callback's error text is the message text, else null
+    std::vector<std::string> reached; // the entry points the module receives, in order
+};
+
+std::ostream& operator<<(std::ostream& out, const CallbackFromCreation& c) {
+    return out << c.name;
+}
+
+long long ForwardedCallOnTheSystem(long long systemId) {
+    return ResetSystem(static_cast<int>(systemId), &callbackText);
+}
+long long ReleaseOfTheSystem(long long systemId) {
+    return ReleaseSystem(static_cast<int>(systemId), &callbackText);
+}
+long long CreationOfTheSystem(long long systemId) {
+    return CreateSystemFromPath(static_cast<int>(systemId), callingBackPath.c_str(), nullptr,
+                                nullptr, &callbackText);
+}
+
+const CallbackFromCreation kCallbacksFromCreation[] = {
+    {"ForwardedCall", false, ForwardedCallOnTheSystem, 17, false, {"CreateSystem", "ResetSystem"}},
+    {"Release", false, ReleaseOfTheSystem, 1, true, {"CreateSystem"}},
+    {"Creation", false, CreationOfTheSystem, 1, true, {"CreateSystem"}},
+    {"RepeatedForwardedCall",
+     true,
+     ForwardedCallOnTheSystem,
+     17,
+     false,
+     {"CreateSystem", "ResetSystem"}},
+    {"RepeatedRelease", true, ReleaseOfTheSystem, 1, true, {"CreateSystem"}},
+    {"RepeatedCreation", true, CreationOfTheSystem, 1, true, {"CreateSystem"}},
+};
+
+class CallbackFromCreateSystem : public testing::TestWithParam<CallbackFromCreation> {};
+
+// The thread running the module's CreateSystem sees the system being created: its forwarded
+// call on the system reaches the module, and a creation or release of the system answers 1
+// with the message text and changes nothing; the system is created once CreateSystem returns.
+TEST_P(CallbackFromCreateSystem, AnswersOnTheCreatingThread) {
+    const CallbackFromCreation& c = GetParam();
+    EntityModule entity("entity_full");
+    entity.SetResult("ResetSystem", 17);
+    callingBackPath = entity.Path();
+    char* text = nullptr;
+    if (c.createdBefore) {
+        ASSERT_EQ(CreateSystem(kCallingBackSystem, entity.Path(), nullptr, nullptr, &text), 0);
+        entity.ForgetCalls();
+    }
+    entity.SetCallback("CreateSystem", c.callback);
+    callbackText = reinterpret_cast<char*>(1);
+    EXPECT_EQ(CreateSystem(kCallingBackSystem, entity.Path(), nullptr, nullptr, &text), c.answer);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(callbackText, c.messageText ? MessageText() : nullptr);
+    EXPECT_EQ(EntryPointsCalled(entity), c.reached);
+    entity.SetCallback("CreateSystem", nullptr);
+    EXPECT_EQ(ResetSystem(kCallingBackSystem, &text), 17);
+    EXPECT_EQ(ReleaseSystem(kCallingBackSystem, &text), kCallingBackSystem);
+    EXPECT_EQ(ReleaseSystem(kCallingBackSystem, &text), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, CallbackFromCreateSystem,
+                         testing::ValuesIn(kCallbacksFromCreation),
+                         [](const testing::TestParamInfo<CallbackFromCreation>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // ---- creations at once -------------------------------------------------------------------
 
