@@ -19,7 +19,7 @@ using namespace rovikif;
 
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
     FORWARDER Result Export(ROVIKIF_DECLARE_PARAMETERS(Parameters), char** errorText) {            \
-        if (CallTraceOn())                                                                         \
+        if (ForwardedCallTraced())                                                                 \
             return ForwardTraced<RovikEntity_##EntryPoint##_fn, Result>(                           \
                 #Export, systemId, #EntryPoint, NotLoaded, errorText,                              \
                 [&](TracedCall& traced) { ROVIKIF_TRACE_ARGUMENTS(Parameters) },                   \
@@ -49,7 +49,7 @@ namespace {
 // The dispatch would leave the n-out as the host had it for a system without a module.
 FORWARDER int BreakpointSizeIsRequired(int systemId, int* sizeRequired, char** errorText) {
     *sizeRequired = 0;
-    if (CallTraceOn()) {
+    if (ForwardedCallTraced()) {
         TracedCall traced(__func__);
         CallOutcome outcome;
         const int result =
@@ -87,7 +87,7 @@ int DispatchReleaseRovik(int systemId, int unit, bool restart, char** errorText,
 
 FORWARDER int ReleaseRovik(int systemId, int unit, bool restart, char** errorText) {
     CallOutcome outcome;
-    if (!CallTraceOn())
+    if (!ForwardedCallTraced())
         return DispatchReleaseRovik(systemId, unit, restart, errorText, outcome);
     TracedCall traced(__func__);
     const int result = DispatchReleaseRovik(systemId, unit, restart, errorText, outcome);
@@ -100,7 +100,7 @@ FORWARDER int ReleaseRovik(int systemId, int unit, bool restart, char** errorTex
 FORWARDER int UpdateOnMemoryMapChange(int systemId, char** errorText) {
     const char* const exportName = __func__;
     std::optional<TracedCall> traced;
-    if (CallTraceOn())
+    if (ForwardedCallTraced())
         traced.emplace(exportName);
     CallOutcome outcome;
     *errorText = nullptr;
