@@ -5,6 +5,7 @@
 #include "OperationList.h"
 #include "TraceControl.h"
 #include "platform/processes.h"
+#include "uString.h"
 
 #include <algorithm>
 #include <atomic>
@@ -141,23 +142,32 @@ std::int64_t SinceFirstRecord(std::chrono::steady_clock::time_point at) {
     return now - expected;
 }
 
-// The module's text: its first line, quoted and escaped, cut to 200 characters.
+// The module's text: its first line, quoted and escaped, cut to 200 characters. Quotes and
+// backslashes get a backslash; control characters are written as in every record that
+// quotes outside text (AppendEscapingControls), and bytes above 0x7f as \xNN too, so that a
+// call record is ASCII alone.
 void AppendModuleText(std::string& out, const char* text) {
     out += '"';
-    std::size_t written = 0;
-    for (const char* c = text; *c != '\0' && *c != '\n' && written < kTextLimit; ++c, ++written) {
-        const auto byte = static_cast<unsigned char>(*c);
-        if (byte == '"' || byte == '\\') {
+    std::size_t length = 0;
+    while (text[length] != '\0' && text[length] != '\n' && length < kTextLimit)
+        ++length;
+    std::size_t plain = 0; // where the bytes not appended yet begin
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte != '"' && byte != '\\' && byte <= 0x7f)
+            continue;
+        VEKO_KALM::AppendEscapingControls(out, std::string_view(text + plain, i - plain));
+        if (byte <= 0x7f) {
             out += '\\';
             out += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte > 0x7e) {
+        } else {
             char escaped[5];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
             out += escaped;
-        } else {
-            out += static_cast<char>(byte);
         }
+        plain = i + 1;
     }
+    VEKO_KALM::AppendEscapingControls(out, std::string_view(text + plain, length - plain));
     out += '"';
 }
 
