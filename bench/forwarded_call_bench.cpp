@@ -226,8 +226,7 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("trace_calls", traceCalls ? "1" : "unset");
     if (unknownIds > 0) {
         benchmark::AddCustomContext("unknown_ids", std::to_string(unknownIds));
-        benchmark::AddCustomContext("library_bytes_per_unknown_id",
-                                    std::to_string(unknownIdBytes));
+        benchmark::AddCustomContext("library_bytes_per_unknown_id", std::to_string(unknownIdBytes));
     }
     if (systems > 1) {
         benchmark::AddCustomContext("library_bytes_per_system", std::to_string(libraryBytes));
