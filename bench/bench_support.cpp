@@ -44,14 +44,17 @@ std::string TakeOption(int& argc, char** argv, const std::string& name,
     return value;
 }
 
-void SetTraceEnvironment(const std::string& profileDirectory, const std::string& level) {
+void SetTraceEnvironment(const std::string& profileDirectory, const std::string& level,
+                         bool traceCalls) {
     for (const char* name :
          {"VEKO_TRACE_DEBUGCLIENT_PID", "VEKO_TRACE_LOGGING_DIR", "VEKO_TRACE_DATA_DIR",
-          "VEKO_TRACE_SETTINGS_DIR", "VEKO_TRACE_LOGGING"})
+          "VEKO_TRACE_SETTINGS_DIR", "VEKO_TRACE_LOGGING", "ROVIKIF_TRACE_CALLS"})
         ::unsetenv(name);
     ::setenv("USERPROFILE", profileDirectory.c_str(), 1);
     if (level != "unset")
         ::setenv("VEKO_TRACE_LOGGING", level.c_str(), 1);
+    if (traceCalls)
+        ::setenv("ROVIKIF_TRACE_CALLS", "1", 1);
 }
 
 void Fail(const std::string& message) {

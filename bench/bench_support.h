@@ -30,8 +30,10 @@ std::string TakeOption(int& argc, char** argv, const std::string& name,
                        const std::string& fallback);
 
 // Gives the process a trace environment of its own: the user profile in the directory, no
-// inherited trace variables, and the trace level as given ("unset" leaves it unset).
-void SetTraceEnvironment(const std::string& profileDirectory, const std::string& level);
+// inherited trace variables, the trace level as given ("unset" leaves it unset), and
+// ROVIKIF_TRACE_CALLS=1 when traceCalls.
+void SetTraceEnvironment(const std::string& profileDirectory, const std::string& level,
+                         bool traceCalls = false);
 
 // Ends the program with the message on standard error.
 [[noreturn]] void Fail(const std::string& message);

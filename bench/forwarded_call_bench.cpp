@@ -3,12 +3,15 @@
 // by name in it, call it. A pointer looked up once shows what the call alone costs.
 //
 // Options: --systems=N creates systems 1 to N (default 1); --trace-level=unset|0|1 is the
-// trace level the systems are created at (default unset); --scaling=yes runs the calls from
+// trace level the systems are created at (default unset); --trace-calls=1 sets
+// ROVIKIF_TRACE_CALLS=1 for the process; --scaling=yes runs the calls from
 // 1, 2, 4 and 8 threads instead (distinct systems and one shared); --count=N makes N calls through
 // each path without the benchmark library, for counting their instructions. The same-id benchmarks
 // call system 1, the random-id ones (with more than one system) a fixed random sequence of ids. The
 // bytes per created system of the library and of the floor are reported in the context as
-// library_bytes_per_system and floor_bytes_per_system.
+// library_bytes_per_system and floor_bytes_per_system. --unknown-ids=N calls ReadCounterValue
+// once on each of N ids never created, before the benchmarks, and reports the heap bytes each
+// id left behind as library_bytes_per_unknown_id.
 #include "bench_support.h"
 
 #include "rovikif/rovikif.h"
@@ -162,6 +165,18 @@ void ThreadsSharedFallback(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The heap bytes that one call on each of `count` ids never created leaves behind, per id.
+double CallIdsNeverCreated(int systems, int count) {
+    const std::size_t before = AllocatedBytes();
+    int value = 0;
+    char* errorText = nullptr;
+    for (int id = systems + 1; id <= systems + count; ++id) {
+        if (ReadCounterValue(id, 1, 0, &value, &errorText) != 0 || errorText == nullptr)
+            Fail("a call on an id never created is not answered as such");
+    }
+    return (static_cast<double>(AllocatedBytes()) - static_cast<double>(before)) / count;
+}
+
 // Both paths must give the module's answer, or the figures compare different work.
 void CheckAnswers(int count) {
     for (int id : {1, count}) {
@@ -202,17 +217,22 @@ int main(int argc, char** argv) {
     const std::string level = rovikif_bench::TakeOption(argc, argv, "trace-level", "unset");
     const long counted = std::stol(rovikif_bench::TakeOption(argc, argv, "count", "0"));
     const bool scaling = rovikif_bench::TakeOption(argc, argv, "scaling", "no") == "yes";
+    const bool traceCalls = rovikif_bench::TakeOption(argc, argv, "trace-calls", "0") == "1";
+    const int unknownIds = std::stoi(rovikif_bench::TakeOption(argc, argv, "unknown-ids", "0"));
     if (systems < 1)
         Fail("--systems must be at least 1");
+    if (unknownIds < 0)
+        Fail("--unknown-ids must not be negative");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
     rovikif_bench::TempDirectory profile;
-    rovikif_bench::SetTraceEnvironment(profile.Path(), level);
+    rovikif_bench::SetTraceEnvironment(profile.Path(), level, traceCalls);
     const double libraryBytes = CreateLibrarySystems(systems);
     const double floorBytes = CreateFloorSystems(systems);
     CheckAnswers(systems);
+    const double unknownIdBytes = unknownIds > 0 ? CallIdsNeverCreated(systems, unknownIds) : 0;
     if (counted > 0)
         return CountedLibraryCalls(counted) + CountedFloorCalls(counted) != 0 ? 2 : 0;
 
@@ -224,6 +244,11 @@ int main(int argc, char** argv) {
 
     benchmark::AddCustomContext("systems", std::to_string(systems));
     benchmark::AddCustomContext("trace_level", level);
+    benchmark::AddCustomContext("trace_calls", traceCalls ? "1" : "unset");
+    if (unknownIds > 0) {
+        benchmark::AddCustomContext("unknown_ids", std::to_string(unknownIds));
+        benchmark::AddCustomContext("library_bytes_per_unknown_id", std::to_string(unknownIdBytes));
+    }
     if (systems > 1) {
         benchmark::AddCustomContext("library_bytes_per_system", std::to_string(libraryBytes));
         benchmark::AddCustomContext("floor_bytes_per_system", std::to_string(floorBytes));

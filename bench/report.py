@@ -110,6 +110,24 @@ def main():
         table.compare(figure, results, "call/library/same_id", "cached pointer (context)",
                       "call/cached_pointer/same_id", "time")
 
+    traced_calls = load(args.results, "trace_calls_unset")
+    if traced_calls is not None:
+        table.compare("forwarded ReadCounterValue, ROVIKIF_TRACE_CALLS=1, trace unset",
+                      traced_calls, "call/library/same_id", floor_call, "call/floor/same_id",
+                      "time")
+    for level in ("unset", "1"):
+        traced = load(args.results, "trace_calls_" + level)
+        untraced = load(args.results, "call_trace_" + level)
+        if traced is None or untraced is None:
+            continue
+        ids = int(traced["context"]["unknown_ids"])
+        table.single(f"memory per id never created, one call each ({ids:,} ids), "
+                     f"ROVIKIF_TRACE_CALLS=1, trace {level}",
+                     f"{float(traced['context']['library_bytes_per_unknown_id']):.1f} B",
+                     "the same, ROVIKIF_TRACE_CALLS unset",
+                     f"{float(untraced['context']['library_bytes_per_unknown_id']):.1f} B",
+                     "goal: 0 B")
+
     records = load(args.results, "records")
     for threads in (1, 8):
         for peer, label in (("floor", "snprintf + fwrite + fflush under std::mutex"),

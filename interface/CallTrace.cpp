@@ -1,21 +1,23 @@
-// The call trace's records and the per-system summaries with their fixed-size histograms.
+// The call trace's records and the per-system summaries with their histograms.
 #include "CallTrace.h"
 
 #include "Environment.h"
 #include "OperationList.h"
 #include "TraceControl.h"
 #include "platform/processes.h"
+#include "uString.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace rovikif {
 
@@ -29,19 +31,65 @@ constexpr double kFirstBucketMicroseconds = 0.1;
 constexpr double kBucketGrowth = 1.1;
 constexpr std::size_t kBuckets = 300;
 
+constexpr std::size_t kOperations = std::size(kOperationNames);
+static_assert(kOperations <= std::numeric_limits<std::uint16_t>::max() &&
+                  kBuckets <= std::numeric_limits<std::uint16_t>::max(),
+              "an operation's index and its buckets are kept in 16 bits");
+
+// One operation's calls on one system. The histogram holds the buckets from the fastest
+// call's to the slowest call's only: the calls of one operation mostly take alike, so that
+// is far fewer than all 300, and it grows only when a call lands outside it.
 struct OperationCalls {
     std::uint64_t calls = 0;
     std::uint64_t withText = 0;
     double maxMicroseconds = 0;
-    std::array<std::uint32_t, kBuckets> buckets{};
+    std::unique_ptr<std::uint32_t[]> counts; // of buckets first to first + width - 1
+    std::uint16_t operation = 0;             // its index in the operation list
+    std::uint16_t first = 0;
+    std::uint16_t width = 0;
+
+    // Counts a call in its bucket; raises std::bad_alloc, changing nothing, when the
+    // histogram cannot grow.
+    void Add(std::size_t bucket, double microseconds, bool withErrorText) {
+        if (width == 0 || bucket < first || bucket >= first + width) {
+            const std::size_t low = width == 0 ? bucket : std::min<std::size_t>(first, bucket);
+            const std::size_t high =
+                width == 0 ? bucket + 1 : std::max<std::size_t>(first + width, bucket + 1);
+            auto grown = std::make_unique<std::uint32_t[]>(high - low); // zeroed
+            if (width != 0)
+                std::copy(counts.get(), counts.get() + width, grown.get() + (first - low));
+            counts = std::move(grown);
+            first = static_cast<std::uint16_t>(low);
+            width = static_cast<std::uint16_t>(high - low);
+        }
+        ++counts[bucket - first];
+        ++calls;
+        withText += withErrorText ? 1 : 0;
+        maxMicroseconds = std::max(maxMicroseconds, microseconds);
+    }
 };
 
-constexpr std::size_t kOperations = std::size(kOperationNames);
-
-// What one system's traced calls came to, by operation, in the list's order; an operation's
-// counts are made at its first call on the system.
+// What one system's traced calls came to since its creation: the operations used, in the
+// list's order.
 struct SystemCalls {
-    std::array<std::unique_ptr<OperationCalls>, kOperations> operations;
+    std::vector<OperationCalls> operations;
+
+    // The operation's counts, made at its first call; raises std::bad_alloc, changing
+    // nothing, when they cannot be made.
+    OperationCalls& Of(std::size_t operation) {
+        const auto at = std::lower_bound(
+            operations.begin(), operations.end(), operation,
+            [](const OperationCalls& calls, std::size_t index) { return calls.operation < index; });
+        if (at != operations.end() && at->operation == operation)
+            return *at;
+        const auto offset = at - operations.begin();
+        // Room for one more only: a system uses few operations, and each holds its place.
+        if (operations.size() == operations.capacity())
+            operations.reserve(operations.size() + 1);
+        OperationCalls& made = *operations.emplace(operations.begin() + offset);
+        made.operation = static_cast<std::uint16_t>(operation);
+        return made;
+    }
 };
 
 std::mutex summariesLock;
@@ -75,10 +123,10 @@ double Percentile(const OperationCalls& calls, double fraction) {
     const auto wanted =
         static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(calls.calls)));
     std::uint64_t seen = 0;
-    for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
-        seen += calls.buckets[bucket];
+    for (std::size_t i = 0; i < calls.width; ++i) {
+        seen += calls.counts[i];
         if (seen >= wanted && seen > 0)
-            return std::min(BucketMiddle(bucket), calls.maxMicroseconds);
+            return std::min(BucketMiddle(calls.first + i), calls.maxMicroseconds);
     }
     return calls.maxMicroseconds;
 }
@@ -94,23 +142,32 @@ std::int64_t SinceFirstRecord(std::chrono::steady_clock::time_point at) {
     return now - expected;
 }
 
-// The module's text: its first line, quoted and escaped, cut to 200 characters.
+// The module's text: its first line, quoted and escaped, cut to 200 characters. Quotes and
+// backslashes get a backslash; control characters are written as in every record that
+// quotes outside text (AppendEscapingControls), and bytes above 0x7f as \xNN too, so that a
+// call record is ASCII alone.
 void AppendModuleText(std::string& out, const char* text) {
     out += '"';
-    std::size_t written = 0;
-    for (const char* c = text; *c != '\0' && *c != '\n' && written < kTextLimit; ++c, ++written) {
-        const auto byte = static_cast<unsigned char>(*c);
-        if (byte == '"' || byte == '\\') {
+    std::size_t length = 0;
+    while (text[length] != '\0' && text[length] != '\n' && length < kTextLimit)
+        ++length;
+    std::size_t plain = 0; // where the bytes not appended yet begin
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte != '"' && byte != '\\' && byte <= 0x7f)
+            continue;
+        VEKO_KALM::AppendEscapingControls(out, std::string_view(text + plain, i - plain));
+        if (byte <= 0x7f) {
             out += '\\';
             out += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte > 0x7e) {
+        } else {
             char escaped[5];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
             out += escaped;
-        } else {
-            out += static_cast<char>(byte);
         }
+        plain = i + 1;
     }
+    VEKO_KALM::AppendEscapingControls(out, std::string_view(text + plain, length - plain));
     out += '"';
 }
 
@@ -125,18 +182,28 @@ void AppendText(std::string& out, const char* errorText) {
         AppendModuleText(out, errorText);
 }
 
-void Count(int systemId, const char* exportName, double microseconds, bool withText) {
-    const std::size_t index = OperationIndex(exportName);
-    if (index == kOperations)
+// Whether the call is a creation that made its system: no error text, and the module's
+// CreateSystem answered.
+bool MadeTheSystem(std::size_t operation, const CallOutcome& outcome, bool withText) {
+    return (operation == static_cast<std::size_t>(Operation::CreateSystem) ||
+            operation == static_cast<std::size_t>(Operation::CreateSystemFromPath)) &&
+           outcome.answered == Answered::kModule && !withText;
+}
+
+void Count(int systemId, const char* exportName, double microseconds, const CallOutcome& outcome,
+           bool withText) {
+    const std::size_t operation = OperationIndex(exportName);
+    if (operation == kOperations)
         return;
     std::lock_guard<std::mutex> hold(summariesLock);
-    std::unique_ptr<OperationCalls>& calls = Summaries()[systemId].operations[index];
-    if (!calls)
-        calls = std::make_unique<OperationCalls>();
-    ++calls->calls;
-    calls->withText += withText ? 1 : 0;
-    calls->maxMicroseconds = std::max(calls->maxMicroseconds, microseconds);
-    ++calls->buckets[BucketOf(microseconds)];
+    std::map<int, SystemCalls>& summaries = Summaries();
+    auto system = summaries.find(systemId);
+    if (system == summaries.end()) {
+        if (!MadeTheSystem(operation, outcome, withText))
+            return; // an id without a system: its records are all there is
+        system = summaries.emplace(systemId, SystemCalls()).first;
+    }
+    system->second.Of(operation).Add(BucketOf(microseconds), microseconds, withText);
 }
 
 } // namespace
@@ -190,17 +257,29 @@ void AppendArgument(std::string& out, const std::string& text) {
     AppendModuleText(out, text.c_str());
 }
 
+bool CallRecordsWritten() noexcept {
+    return VEKO_KALM::TraceControl::Instance()->level.load(std::memory_order_relaxed) >=
+           VEKO_KALM::kTraceLevelLines;
+}
+
 TracedCall::TracedCall(const char* exportName) noexcept
-    : exportName_(exportName), start_(std::chrono::steady_clock::now()) {}
+    : exportName_(exportName), logged_(CallRecordsWritten()) {
+    // The creations set the log up: the first one's record is written although it began
+    // without a log.
+    timed_ = logged_ || std::strncmp(exportName, "CreateSystem", 12) == 0;
+    if (timed_)
+        start_ = std::chrono::steady_clock::now();
+}
 
 void TracedCall::Finish(int systemId, long long result, const CallOutcome& outcome,
                         const char* errorText) noexcept {
+    // Without a log nothing is written or counted.
+    if (!Recorded())
+        return;
     try {
         const auto end = std::chrono::steady_clock::now();
         const double microseconds = std::chrono::duration<double, std::micro>(end - start_).count();
-        Count(systemId, exportName_, microseconds, errorText != nullptr);
-        if (VEKO_KALM::TraceControl::Instance()->level < VEKO_KALM::kTraceLevelLines)
-            return;
+        Count(systemId, exportName_, microseconds, outcome, errorText != nullptr);
         std::string record = "RovikIF: call ";
         record += exportName_;
         record += '(';
@@ -245,17 +324,13 @@ void WriteCallSummary(int systemId) noexcept {
             calls = std::move(found->second);
             Summaries().erase(found);
         }
-        for (std::size_t i = 0; i < kOperations; ++i) {
-            const OperationCalls* operation = calls.operations[i].get();
-            if (operation == nullptr)
-                continue;
+        for (const OperationCalls& operation : calls.operations) {
             VEKO_KALM::TraceLine(
                 VEKO_KALM::kTraceMessage,
                 "RovikIF: calls of system %d: %s %" PRIu64 " calls, %" PRIu64
                 " with an error text, median %.0f us, 99th percentile %.0f us, max %.0f us",
-                systemId, kOperationNames[i], operation->calls, operation->withText,
-                Percentile(*operation, 0.5), Percentile(*operation, 0.99),
-                operation->maxMicroseconds);
+                systemId, kOperationNames[operation.operation], operation.calls, operation.withText,
+                Percentile(operation, 0.5), Percentile(operation, 0.99), operation.maxMicroseconds);
         }
     } catch (...) {
     }

@@ -20,7 +20,7 @@ using namespace rovikif;
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
     FORWARDER Result Export(ROVIKIF_DECLARE_PARAMETERS(Parameters), char** errorText) {            \
         static constexpr EntryPointName entryPoint(#EntryPoint);                                   \
-        if (CallTraceOn())                                                                         \
+        if (ForwardedCallTraced())                                                                 \
             return ForwardTraced<RovikEntity_##EntryPoint##_fn, Result>(                           \
                 #Export, systemId, entryPoint, NotLoaded, errorText,                               \
                 [&](TracedCall& traced) { ROVIKIF_TRACE_ARGUMENTS(Parameters) },                   \
@@ -51,7 +51,7 @@ namespace {
 FORWARDER int BreakpointSizeIsRequired(int systemId, int* sizeRequired, char** errorText) {
     static constexpr EntryPointName entryPoint("BreakpointSizeIsRequired");
     *sizeRequired = 0;
-    if (CallTraceOn()) {
+    if (ForwardedCallTraced()) {
         TracedCall traced(__func__);
         CallOutcome outcome;
         const int result =
@@ -91,7 +91,7 @@ int DispatchReleaseRovik(int systemId, int unit, bool restart, char** errorText,
 
 FORWARDER int ReleaseRovik(int systemId, int unit, bool restart, char** errorText) {
     CallOutcome outcome;
-    if (!CallTraceOn())
+    if (!ForwardedCallTraced())
         return DispatchReleaseRovik(systemId, unit, restart, errorText, outcome);
     TracedCall traced(__func__);
     const int result = DispatchReleaseRovik(systemId, unit, restart, errorText, outcome);
@@ -105,7 +105,7 @@ FORWARDER int UpdateOnMemoryMapChange(int systemId, char** errorText) {
     static constexpr EntryPointName entryPoint("UpdateMemoryMap");
     const char* const exportName = __func__;
     std::optional<TracedCall> traced;
-    if (CallTraceOn())
+    if (ForwardedCallTraced())
         traced.emplace(exportName);
     CallOutcome outcome;
     *errorText = nullptr;

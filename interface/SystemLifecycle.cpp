@@ -13,6 +13,7 @@
 #include "TraceStartup.h"
 #include "platform/environment.h"
 #include "platform/processes.h"
+#include "uString.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -220,14 +221,15 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
     if (!overridden.empty()) {
         TraceLine(VEKO_KALM::kTraceWarning,
                   "RovikIF: module for system %d overridden: %s (the host named %s)", systemId,
-                  overridden.c_str(), modulePath);
+                  VEKO_KALM::EscapingControls(overridden).c_str(),
+                  VEKO_KALM::EscapingControls(modulePath).c_str());
         modulePath = overridden.c_str();
     }
 
     if (!entity.FindAndLoad(modulePath, -1)) {
         *errorText = rovikif::ErrorText;
         TraceLine(VEKO_KALM::kTraceWarning, "RovikIF: Loading Rovik entity code %s failed",
-                  modulePath);
+                  VEKO_KALM::EscapingControls(modulePath).c_str());
         return kLibraryFailure;
     }
     auto create = reinterpret_cast<RovikEntity_CreateSystem_fn>(entity.GetFunction("CreateSystem"));

@@ -51,8 +51,16 @@ run() {
 }
 
 for level in unset 0 1; do
-    run "call_trace_$level" forwarded_call_bench --systems=1 --trace-level="$level"
+    run "call_trace_$level" forwarded_call_bench --systems=1 --trace-level="$level" \
+        --unknown-ids=200000
 done
+# ROVIKIF_TRACE_CALLS=1. Without a log: the forwarded call, and the heap that ids never created
+# keep. With one: the heap alone; only the floor is timed, since each of the library's calls
+# would write a record.
+run trace_calls_unset forwarded_call_bench --systems=1 --trace-level=unset --trace-calls=1 \
+    --unknown-ids=200000
+run trace_calls_1 forwarded_call_bench --systems=1 --trace-level=1 --trace-calls=1 \
+    --unknown-ids=200000 --benchmark_filter=floor
 run records trace_records_bench
 run lifecycle lifecycle_bench
 run scaling forwarded_call_bench --systems=8 --scaling=yes

@@ -17,9 +17,10 @@ constexpr bool kLibraryAllocationsCounted =
     true;
 #endif
 
-// Allocations made so far, and those not yet returned.
+// Allocations made so far, those not yet returned, and the bytes these hold (as asked for).
 long long AllocationCount();
 long long LiveAllocations();
+long long LiveBytes();
 
 // A test of what the library allocates: skipped where the library's allocations cannot be
 // counted. Each check runs an action twice, the first time for what a process sets up once

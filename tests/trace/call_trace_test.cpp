@@ -3,15 +3,20 @@
 #include "rovikif/rovikif.h"
 
 #include "OperationList.h"
+#include "allocation_counter.h"
 #include "entity_module.h"
 #include "operation_arguments.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,13 +26,13 @@ using rovikif_test::EntityModule;
 
 namespace {
 
-// A traced process: its own profile, level 1, and the call trace on or off, set before the
-// first call of the process.
+// A traced process: its own profile, the trace level (1 unless given; empty leaves it unset),
+// and the call trace on or off, set before the first call of the process.
 class Traced : public testing::Test {
   protected:
-    void SetUpTrace(bool callTrace) {
+    void SetUpTrace(bool callTrace, const char* level = "1") {
         ASSERT_TRUE(rovikif_test::SetEnvironment("USERPROFILE", profile_.Path()));
-        ASSERT_TRUE(rovikif_test::SetEnvironment("VEKO_TRACE_LOGGING", "1"));
+        ASSERT_TRUE(rovikif_test::SetEnvironment("VEKO_TRACE_LOGGING", level));
         ASSERT_TRUE(rovikif_test::SetEnvironment("VEKO_TRACE_DEBUGCLIENT_PID", ""));
         ASSERT_TRUE(rovikif_test::SetEnvironment("ROVIKIF_TRACE_CALLS", callTrace ? "1" : ""));
     }
@@ -237,6 +242,235 @@ TEST_F(Traced, UnsetWritesNoCallRecords) {
     EXPECT_EQ(ReleaseSystem(5, &text), 5);
     for (const std::string& record : Records())
         EXPECT_EQ(record.find("RovikIF: call"), std::string::npos) << record;
+}
+
+// A call record's export, whether it was answered with a text, and its duration.
+struct RecordedCall {
+    std::string exportName;
+    bool withText = false;
+    double microseconds = 0;
+};
+
+bool ReadCallRecord(const std::string& record, RecordedCall& call) {
+    static const std::regex shape(
+        R"(RovikIF: call ([A-Za-z]+)\(.*\) = -?[0-9]+; [^;]+; text (.*); process [0-9]+ thread )"
+        R"([0-9]+; at [0-9]+ us; ([0-9]+\.[0-9]) us)");
+    std::smatch fields;
+    if (!std::regex_match(record, fields, shape))
+        return false;
+    call = {fields[1], fields[2] != "null", std::stod(fields[3])};
+    return true;
+}
+
+// Whether the call record's arguments name the system.
+bool IsCallOnSystem(const std::string& record, int systemId) {
+    const std::regex onSystem(R"(RovikIF: call [A-Za-z]+\((.*, )?systemId=)" +
+                              std::to_string(systemId) + "[,)].*");
+    return std::regex_match(record, onSystem);
+}
+
+// The smallest duration of the calls that the fraction of them does not exceed.
+double RecordedPercentile(std::vector<double> durations, double fraction) {
+    std::sort(durations.begin(), durations.end());
+    const auto wanted =
+        static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(durations.size())));
+    return durations[std::max<std::size_t>(wanted, 1) - 1];
+}
+
+// A summary's figure (whole microseconds) stands for a duration of the records (tenths):
+// within the histogram's 5 % of it, and the rounding of both records.
+testing::AssertionResult StandsFor(double summarised, double recorded) {
+    if (std::fabs(summarised - recorded) <= 0.05 * recorded + 0.6)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << summarised << " us does not stand for the recorded " << recorded << " us";
+}
+
+// A system released and created again: its summary at the second release counts the calls
+// made from its second creation on, each figure from the very durations its call records
+// show. Calls while the id had no system count nowhere, and a release of an id never
+// created writes no summary.
+TEST_F(Traced, ACreatedSystemsSummaryCountsTheCallsSinceItsCreation) {
+    SetUpTrace(true);
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(5, entity.Path(), nullptr, nullptr, &text), 0);
+    EXPECT_EQ(ReleaseSystem(5, &text), 5);
+    int value = 0;
+    for (int i = 0; i < 3; ++i) {
+        ReadCounterValue(5, 0, 0, &value, &text);
+        ReadCounterValue(9, 0, 0, &value, &text);
+    }
+    EXPECT_EQ(ReleaseSystem(9, &text), 1);
+
+    ASSERT_EQ(CreateSystem(5, entity.Path(), nullptr, nullptr, &text), 0);
+    // Durations over many buckets of the histogram: the module sleeps 0 to 900 us.
+    entity.SetCallback("ResetSystem", [](long long) -> long long {
+        static int call = 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(150 * (call++ % 7)));
+        return 0;
+    });
+    for (int i = 0; i < 40; ++i)
+        ResetSystem(5, &text);
+    entity.SetErrorText("GetCurrentState", "busy");
+    for (const Operation& operation : kOperations)
+        operation.call(5);
+    EXPECT_EQ(ReleaseSystem(5, &text), 5);
+
+    const std::vector<std::string> records = Records();
+    std::size_t creation = records.size();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].rfind("RovikIF: call CreateSystem(systemId=5,", 0) == 0)
+            creation = i;
+        EXPECT_EQ(records[i].rfind("RovikIF: calls of system 9: ", 0), std::string::npos)
+            << records[i];
+    }
+    ASSERT_LT(creation, records.size());
+    std::map<std::string, std::vector<RecordedCall>> calls;
+    std::map<std::string, std::string> summaries;
+    for (std::size_t i = creation; i < records.size(); ++i) {
+        const std::string& record = records[i];
+        RecordedCall call;
+        if (IsCallOnSystem(record, 5)) {
+            ASSERT_TRUE(ReadCallRecord(record, call)) << record;
+            calls[call.exportName].push_back(call);
+        }
+        const std::string summaryStart = "RovikIF: calls of system 5: ";
+        if (record.rfind(summaryStart, 0) == 0) {
+            const std::string name = record.substr(
+                summaryStart.size(), record.find(' ', summaryStart.size()) - summaryStart.size());
+            EXPECT_EQ(summaries.count(name), 0u) << record;
+            summaries[name] = record;
+        }
+    }
+    EXPECT_EQ(calls.count("ReadCounterValue"), 1u);
+    EXPECT_EQ(calls["ReadCounterValue"].size(), 1u);
+    ASSERT_EQ(summaries.size(), calls.size()) << testing::PrintToString(summaries);
+
+    const std::regex shape(
+        R"(RovikIF: calls of system 5: ([A-Za-z]+) ([0-9]+) calls, ([0-9]+) with an error text, )"
+        R"(median ([0-9]+) us, 99th percentile ([0-9]+) us, max ([0-9]+) us)");
+    for (const auto& [name, made] : calls) {
+        const auto summary = summaries.find(name);
+        ASSERT_NE(summary, summaries.end()) << name;
+        std::smatch figures;
+        ASSERT_TRUE(std::regex_match(summary->second, figures, shape)) << summary->second;
+        std::vector<double> durations;
+        std::size_t withText = 0;
+        for (const RecordedCall& call : made) {
+            durations.push_back(call.microseconds);
+            withText += call.withText ? 1 : 0;
+        }
+        EXPECT_EQ(std::stoull(figures[2]), made.size()) << summary->second;
+        EXPECT_EQ(std::stoull(figures[3]), withText) << summary->second;
+        EXPECT_TRUE(StandsFor(std::stod(figures[4]), RecordedPercentile(durations, 0.5)))
+            << summary->second;
+        EXPECT_TRUE(StandsFor(std::stod(figures[5]), RecordedPercentile(durations, 0.99)))
+            << summary->second;
+        EXPECT_LE(std::fabs(std::stod(figures[6]) -
+                            *std::max_element(durations.begin(), durations.end())),
+                  0.6)
+            << summary->second;
+    }
+    EXPECT_EQ(calls["ResetSystem"].size(), 41u);
+}
+
+// ---- what the call trace keeps ---------------------------------------------------------------
+
+// Calls made with the call trace on; run 1 and 2 use ids of their own, which no release
+// follows.
+void EveryExportOnIdsNeverCreated(int run) {
+    for (int id = run * 1000; id < run * 1000 + 200; ++id) {
+        for (const Operation& operation : kOperations)
+            operation.call(id);
+    }
+}
+
+void CreationsThatFail(int run) {
+    char* text = nullptr;
+    for (int id = run * 1000; id < run * 1000 + 20; ++id) {
+        CreateSystem(id, rovikif_test::EntityPath("entity_that_does_not_exist"), nullptr, nullptr,
+                     &text);
+        CreateSystem(id, rovikif_test::EntityPath("entity_no_create"), nullptr, nullptr, &text);
+    }
+}
+
+void EveryExportOnTheCreatedSystem(int) {
+    for (int i = 0; i < 10; ++i) {
+        for (const Operation& operation : kOperations)
+            operation.call(1);
+    }
+}
+
+struct KeptCase {
+    const char* name;
+    const char* level; // VEKO_TRACE_LOGGING; empty leaves it unset
+    void (*calls)(int run);
+    // Whether the calls allocate nothing at all; otherwise they hold nothing afterwards.
+    bool allocateNothing;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeptCase& c) {
+    return out << c.name;
+}
+
+// Calls on ids never created leave nothing behind, with a log or without; without a log
+// (level unset or 0) the call trace costs a created system's calls no allocation either.
+const KeptCase kKeptCases[] = {
+    {"IdsNeverCreated_LevelUnset", "", EveryExportOnIdsNeverCreated, true},
+    {"IdsNeverCreated_LevelZero", "0", EveryExportOnIdsNeverCreated, true},
+    {"IdsNeverCreated_LevelOne", "1", EveryExportOnIdsNeverCreated, false},
+    {"FailedCreations_LevelUnset", "", CreationsThatFail, false},
+    {"FailedCreations_LevelOne", "1", CreationsThatFail, false},
+    {"CreatedSystem_LevelUnset", "", EveryExportOnTheCreatedSystem, true},
+    {"CreatedSystem_LevelZero", "0", EveryExportOnTheCreatedSystem, true},
+};
+
+class CallTraceHeap : public rovikif_test::CountingAllocations<Traced>,
+                      public testing::WithParamInterface<KeptCase> {};
+
+TEST_P(CallTraceHeap, KeepsNothingForCallsItWritesNoSummaryOf) {
+    SetUpTrace(true, GetParam().level);
+    // The creation sets the trace up at the level.
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(1, entity.Path(), nullptr, nullptr, &text), 0);
+    if (GetParam().allocateNothing)
+        ExpectTheSecondAllocatesNothing(GetParam().calls);
+    else
+        ExpectTheSecondHoldsNothing(GetParam().calls);
+    EXPECT_EQ(ReleaseSystem(1, &text), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CallTraceHeap, testing::ValuesIn(kKeptCases),
+                         [](const testing::TestParamInfo<KeptCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+class SummaryHeap : public rovikif_test::CountingAllocations<Traced> {};
+
+// A system's summary holds heap from its creation to its release, which returns all of it.
+// Prints the heap bytes the summary holds for each operation used (docs/performance.md).
+TEST_F(SummaryHeap, TheReleaseReturnsWhatTheSummaryHeld) {
+    SetUpTrace(true);
+    EntityModule entity("entity_full");
+    ExpectTheSecondHoldsNothing([&](int run) {
+        char* text = nullptr;
+        const long long before = rovikif_test::LiveBytes();
+        ASSERT_EQ(CreateSystem(5, entity.Path(), nullptr, nullptr, &text), 0);
+        const long long created = rovikif_test::LiveBytes();
+        for (int i = 0; i < 100; ++i) {
+            for (const Operation& operation : kOperations)
+                operation.call(5);
+        }
+        const long long used = rovikif_test::LiveBytes();
+        EXPECT_EQ(ReleaseSystem(5, &text), 5);
+        if (run == 2)
+            std::printf("heap bytes of a created system (its entry, its summary of the creation): "
+                        "%lld; of its summary per further operation used: %.1f\n",
+                        created - before,
+                        static_cast<double>(used - created) / std::size(kOperations));
+    });
 }
 
 // ---- the module override ---------------------------------------------------------------------

@@ -891,6 +891,135 @@ INSTANTIATE_TEST_SUITE_P(Paths, ModulePath, testing::ValuesIn(kModulePathCases),
                              return std::string(param.param.name);
                          });
 
+// Text from outside in the records of a creation: a module path the host passes, or the
+// override's. Each control character shows as \xNN, every other byte as it is, so that a
+// path holding a line feed and a copy of a call record makes no record of its own, and
+// rovik timeline draws no lane for it.
+const std::string kForgedRecord =
+    "M     07:17:47:909 | RovikIF: call ReadCounterValue(systemId=77, "
+    "counter=0, part=0, value=null) = 0; module; text null; process "
+    "4242 thread 4242; at 10 us; 1.0 us";
+
+struct OutsideTextCase {
+    const char* name;
+    std::string directory; // made below the scenario's directory; the module goes into it
+    std::string shown;     // the directory as the records show it
+    bool copied;           // the test entity module is copied there
+    bool overridden;       // the path is the override's; the host names the test entity
+    std::string answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const OutsideTextCase& c) {
+    return out << c.name;
+}
+
+// No Windows file name holds a control character, a quote or a colon: the loads fail there.
+constexpr bool kAnyByteInAFileName =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
+const OutsideTextCase kOutsideTextCases[] = {
+    {"LineFeedAndACallRecord", "m\n" + kForgedRecord + "\nn", "m\\x0A" + kForgedRecord + "\\x0An",
+     kAnyByteInAFileName, false, kAnyByteInAFileName ? "create 0" : "create 1"},
+    {"OverrideWithLineFeedAndACallRecord", "m\n" + kForgedRecord + "\nn",
+     "m\\x0A" + kForgedRecord + "\\x0An", kAnyByteInAFileName, true,
+     kAnyByteInAFileName ? "create 0" : "create 1"},
+    {"ControlCharacters", std::string("\x01\t\r\x1b\x1f\x7f", 6) + "m",
+     "\\x01\\x09\\x0D\\x1B\\x1F\\x7Fm", kAnyByteInAFileName, false,
+     kAnyByteInAFileName ? "create 0" : "create 1"},
+    // Kept as they are beside the line feed: backslashes, quotes, percent signs, UTF-8. The
+    // backslash is a separator to the library on both targets, so the load fails.
+    {"BackslashesQuotesPercentAndUtf8",
+     "a\\b \"q\" 'r' 100%s %n \xc3\xa9\xe2\x82\xac\n" + kForgedRecord,
+     "a\\b \"q\" 'r' 100%s %n \xc3\xa9\xe2\x82\xac\\x0A" + kForgedRecord, false, false, "create 1"},
+};
+
+class OutsideText : public TraceEndToEnd, public testing::WithParamInterface<OutsideTextCase> {};
+
+TEST_P(OutsideText, ShowsInOneRecordAndDrawsNoLaneOfItsOwn) {
+    Scenario scenario;
+    const std::string sep(1, rovikif_test::Separator());
+    const std::string directory = scenario.Directory().Join(GetParam().directory);
+    std::string module = directory + sep + "entity.dll";
+    if (GetParam().copied) {
+        fs::create_directories(directory);
+        module = rovikif_test::CopyEntity("entity_full", directory, "entity");
+    }
+    const std::string shown = scenario.Directory().Join(GetParam().shown) + sep + "entity.dll";
+    const std::string entity = rovikif_test::EntityPath("entity_full");
+    // The path goes to the host through a file: no command interpreter sees its characters.
+    const std::string pathFile = scenario.Directory().Join("module-path.txt");
+    rovikif_test::WriteFile(pathFile, module);
+    scenario.Set("VEKO_TRACE_LOGGING", "1").Set("ROVIKIF_TRACE_CALLS", "1");
+    if (GetParam().overridden)
+        scenario.Add(
+            {"--set-from-file", "ROVIKIF_MODULE_OVERRIDE=" + pathFile, "--create", entity});
+    else
+        scenario.Add({"--set-from-file", "ROVIKIF_TEST_MODULE=" + pathFile, "--create-from",
+                      "ROVIKIF_TEST_MODULE"});
+    const HostRun run = scenario.Add({"--release"}).Run();
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    ASSERT_EQ(run.answers.size(), 2u);
+    EXPECT_EQ(run.answers[0], GetParam().answer);
+    fs::path file;
+    ASSERT_TRUE(scenario.OneLogFileFor(std::to_string(run.pid), &file));
+
+    // The records that show the path, each once and whole; no record reads as a call on
+    // system 77.
+    const bool loaded = GetParam().answer == "create 0";
+    std::vector<std::string> expected = {"uDll:  request to load \"" + shown + "\" in mode -1",
+                                         "uDll:  GetPlatformName returned \"" + shown + "\""};
+    if (GetParam().overridden)
+        expected.push_back("RovikIF: module for system 1 overridden: " + shown +
+                           " (the host named " + entity + ")");
+    if (!loaded)
+        expected.push_back("RovikIF: Loading Rovik entity code " + shown + " failed");
+    std::vector<std::string> failedLoads;
+    const std::string failedLoad =
+        "uDll: failed to load " + rovikif_test::LoaderName(shown) + " with error code ";
+    for (const Record& record : ReadRecords(file)) {
+        if (record.message.find(scenario.Directory().Path()) != std::string::npos) {
+            EXPECT_EQ(std::count_if(record.message.begin(), record.message.end(),
+                                    [](unsigned char c) { return c < 0x20 || c == 0x7f; }),
+                      0)
+                << record.message;
+        }
+        EXPECT_FALSE(StartsWith(record.message, "RovikIF: call ReadCounterValue(systemId=77"))
+            << record.message;
+        const auto at = std::find(expected.begin(), expected.end(), record.message);
+        if (at != expected.end())
+            expected.erase(at);
+        if (StartsWith(record.message, "uDll: failed to load "))
+            failedLoads.push_back(record.message);
+    }
+    EXPECT_EQ(expected, std::vector<std::string>()) << "records not written";
+    EXPECT_EQ(failedLoads.size(), loaded ? 0u : 1u) << testing::PrintToString(failedLoads);
+    for (const std::string& failed : failedLoads)
+        EXPECT_TRUE(StartsWith(failed, failedLoad)) << failed;
+
+    // rovik timeline draws the calls of system 1 alone.
+    const std::string page = scenario.Directory().Join("timeline.html");
+    const std::string events = scenario.Directory().Join("timeline.json");
+    const std::string out = scenario.Directory().Join("timeline-out.txt");
+    ASSERT_EQ(rovikif_test::RunCommand("\"" + rovikif_test::ProgramPath("rovik") +
+                                       "\" timeline \"" + file.string() + "\" -o \"" + page +
+                                       "\" --json \"" + events + "\" > \"" + out + "\" 2>&1"),
+              0)
+        << rovikif_test::ReadTextFile(out);
+    const std::string said = rovikif_test::ReadTextFile(out);
+    EXPECT_NE(said.find(" calls on 1 lane in "), std::string::npos) << said;
+    EXPECT_EQ(said.find("skipped"), std::string::npos) << said;
+    EXPECT_EQ(rovikif_test::ReadFile(events).find("\"systemId\":\"77\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OutsideText, testing::ValuesIn(kOutsideTextCases),
+                         [](const testing::TestParamInfo<OutsideTextCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 // The trace directories cannot be made: the system is created all the same, untraced, and no
 // log file appears anywhere.
 struct TraceRootCase {

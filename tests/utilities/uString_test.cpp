@@ -1,4 +1,4 @@
-// uString: bounded formatting, replacement and splitting.
+// uString: bounded formatting, replacement, splitting, and control characters escaped.
 #include "uString.h"
 
 #include "expectations.h"
@@ -9,6 +9,7 @@
 #include <string>
 
 using rovikif_test::Raises;
+using VEKO_KALM::AppendEscapingControls;
 using VEKO_KALM::FormatIntoBoundedBuffer;
 using VEKO_KALM::FormatIntoBuffer;
 using VEKO_KALM::ReplaceAll;
@@ -195,5 +196,43 @@ TEST(SplitFirst, RaisesForNullTextOrDelimiter) {
     EXPECT_EQ(first, "f");
     EXPECT_EQ(rest, "r");
 }
+
+// ---- AppendEscapingControls ------------------------------------------------------------
+
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+std::ostream& operator<<(std::ostream& out, const EscapeCase& c) {
+    return out << c.name;
+}
+
+class EscapingControls : public testing::TestWithParam<EscapeCase> {};
+
+// Appended after what the text holds already.
+TEST_P(EscapingControls, WritesEachControlCharacterAsItsHexAndTheRestAsItIs) {
+    std::string out = "before|";
+    AppendEscapingControls(out, GetParam().text);
+    EXPECT_EQ(out, "before|" + GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapingControls,
+    testing::Values(EscapeCase{"Empty", "", ""},
+                    EscapeCase{"Plain", "C:/m/entity.dll", "C:/m/entity.dll"},
+                    EscapeCase{"LineFeedAndRecord", "a\nM     07:17:47:909 | RovikIF: call",
+                               "a\\x0AM     07:17:47:909 | RovikIF: call"},
+                    EscapeCase{"CarriageReturnAndTab", "\r\n\t", "\\x0D\\x0A\\x09"},
+                    EscapeCase{"FirstAndLastBelowSpace", std::string("\0\x1f", 2), "\\x00\\x1F"},
+                    EscapeCase{"Delete", "x\x7fy", "x\\x7Fy"},
+                    EscapeCase{"ControlsOnly", "\x01\x1b", "\\x01\\x1B"},
+                    EscapeCase{"SpaceAndTilde", " ~", " ~"},
+                    EscapeCase{"BackslashesAndQuotes", "C:\\dir\\\"q\" 'r'", "C:\\dir\\\"q\" 'r'"},
+                    EscapeCase{"PercentSigns", "100%s %n %%", "100%s %n %%"},
+                    EscapeCase{"Utf8", "\xc3\xa9\xe2\x82\xac", "\xc3\xa9\xe2\x82\xac"},
+                    EscapeCase{"HighBytesNoUtf8", "\x80\xff", "\x80\xff"}),
+    [](const testing::TestParamInfo<EscapeCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -72,17 +72,22 @@ bool uDll::FindAndLoad(const char* path, int loadMode) {
     std::string workingDirectory;
     GetWorkingDirectory(workingDirectory);
 
-    TraceLine(kTraceMessage, "uDll:  request to load \"%s\" in mode %d", path, loadMode);
+    // The texts from outside with their control characters escaped: each record one line.
+    if (TracingLines())
+        TraceLine(kTraceMessage, "uDll:  request to load \"%s\" in mode %d",
+                  EscapingControls(path).c_str(), loadMode);
     std::string platformName;
     GetPlatformName(platformName, path);
-    TraceLine(kTraceMessage, "uDll:  GetPlatformName returned \"%s\"", platformName.c_str());
+    if (TracingLines())
+        TraceLine(kTraceMessage, "uDll:  GetPlatformName returned \"%s\"",
+                  EscapingControls(platformName).c_str());
     if (TracingLines())
         TraceLine(kTraceMessage, "uDll:  Working Directory is: \"%s\"",
-                  platform::NativePath(workingDirectory).c_str());
+                  EscapingControls(platform::NativePath(workingDirectory)).c_str());
     // Read whether traced or not. A value too long for the environment buffer reads as empty.
     const char* const searchPath = ReadEnvironmentVariable("PATH");
     if (TracingLines())
-        TraceLine(kTraceMessage, "uDll:  PATH=%s", std::string(searchPath).c_str());
+        TraceLine(kTraceMessage, "uDll:  PATH=%s", EscapingControls(searchPath).c_str());
 
     // Only the file name loses its ".dll"s, never a directory (as LoaderName says).
     RemoveExtensions(platformName, FileNameStart(platformName.c_str()));
@@ -137,7 +142,8 @@ bool uDll::Load(const char* moduleName, int loadMode) {
     }
     errorText_ = std::string("failed to load ") + moduleName + " with error code " +
                  std::to_string(platform::LastErrorCode());
-    TraceLine(kTraceMessage, "uDll: %s", errorText_.c_str());
+    if (TracingLines())
+        TraceLine(kTraceMessage, "uDll: %s", EscapingControls(errorText_).c_str());
     return false;
 }
 

@@ -1,4 +1,5 @@
-// uString: formatting into bounded buffers, replacement and splitting of texts.
+// uString: formatting into bounded buffers, replacement and splitting of texts, control
+// characters escaped for a record.
 #include "uString.h"
 
 #include <cstdio>
@@ -84,6 +85,21 @@ int SplitFirst(const char* text, std::string& first, std::string& rest, const ch
     first = whole.substr(0, position);
     rest = whole.substr(position + std::strlen(delimiter));
     return 2;
+}
+
+void AppendEscapingControls(std::string& out, std::string_view text) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::size_t plain = 0; // where the bytes not appended yet begin
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != 0x7f)
+            continue;
+        out.append(text, plain, i - plain);
+        const char escaped[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xf]};
+        out.append(escaped, sizeof escaped);
+        plain = i + 1;
+    }
+    out.append(text, plain, text.size() - plain);
 }
 
 } // namespace VEKO_KALM

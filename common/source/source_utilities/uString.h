@@ -1,5 +1,6 @@
 // Text operations of the utility library: formatting into character buffers, replacement
-// of every occurrence of a text, and splitting at the first occurrence of a delimiter.
+// of every occurrence of a text, splitting at the first occurrence of a delimiter, and text
+// from outside made fit for a trace record.
 #pragma once
 
 #include "CompilerMacros.h"
@@ -8,6 +9,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace VEKO_KALM {
 
@@ -49,5 +51,19 @@ const char* ReplaceAll(std::string& text, const char* search, const char* replac
 // otherwise 1 (first gets the whole text, rest is empty) or 0 for an empty text. The text may
 // be the characters of either output. Raises uString::error for a null text or delimiter.
 int SplitFirst(const char* text, std::string& first, std::string& rest, const char* delimiter);
+
+// Appends the text as a trace record shows text from outside (a path, a variable's value):
+// each control character (below 0x20, and 0x7f) as \xNN with two upper-case hexadecimal
+// digits, every other byte as it is. A record so stays one line, and no text it quotes
+// reads as a record of its own; backslashes, quotes and bytes above 0x7f are unchanged, so
+// a Windows path or a name that is no ASCII reads as given.
+void AppendEscapingControls(std::string& out, std::string_view text);
+
+// The text as AppendEscapingControls appends it.
+inline std::string EscapingControls(std::string_view text) {
+    std::string shown;
+    AppendEscapingControls(shown, text);
+    return shown;
+}
 
 } // namespace VEKO_KALM
