@@ -151,6 +151,22 @@ const std::vector<CallCase> kCalls = {
      0,
      -15,
      3600000000.5},
+    // The times at their bounds, 2^53 microseconds either way.
+    {"TimesAtTheirBounds",
+     CallRecord("RovikPreRun(systemId=1) = 0",
+                "; module; text null; process 1 thread 2; at -9007199254740992 us; "
+                "9007199254740992.0 us"),
+     "RovikPreRun",
+     {{"systemId", "1"}},
+     1,
+     0,
+     "module",
+     "null",
+     false,
+     1,
+     2,
+     -9007199254740992LL,
+     9007199254740992.0},
     {"CarriageReturnOfAWindowsLog",
      CallRecord("RovikPreRun(systemId=1) = 0", "; module; text null" + kTail + "\r"),
      "RovikPreRun",
@@ -264,6 +280,50 @@ const std::vector<MalformedCase> kMalformed = {
      "column 117: expected the thread id"},
     {"NegativeDuration", CallRecord(kGood, "; process 1 thread 1; at 0 us; -1.0 us"),
      "column 129: expected the duration in microseconds"},
+    // Times that cannot be true: beyond 2^53 microseconds (285 years) either way.
+    {"StartBeyond2To53", CallRecord(kGood, "; process 1 thread 1; at 9007199254740993 us; 1.0 us"),
+     "column 123: the start in microseconds 9007199254740993 is out of range "
+     "(-9007199254740992 to 9007199254740992)"},
+    {"StartAtTheLowestInt64",
+     CallRecord(kGood, "; process 1 thread 1; at -9223372036854775808 us; 1.0 us"),
+     "column 123: the start in microseconds -9223372036854775808 is out of range "
+     "(-9007199254740992 to 9007199254740992)"},
+    {"StartBeyondInt64",
+     CallRecord(kGood, "; process 1 thread 1; at 99999999999999999999 us; 1.0 us"),
+     "column 123: the start in microseconds 99999999999999999999 is out of range "
+     "(-9007199254740992 to 9007199254740992)"},
+    {"DurationBeyond2To53",
+     CallRecord(kGood, "; process 1 thread 1; at 0 us; 9007199254740994.0 us"),
+     "column 129: the duration in microseconds 9007199254740994.0 is out of range (0 to "
+     "9007199254740992)"},
+    // 309 digits, near the largest double; quoted as far as 120 characters.
+    {"DurationNearTheLargestDouble",
+     CallRecord(kGood, "; process 1 thread 1; at 0 us; 1" + std::string(308, '0') + ".0 us"),
+     "column 129: the duration in microseconds 1" + std::string(119, '0') +
+         "\xE2\x80\xA6 is out of range (0 to 9007199254740992)"},
+    // Past the largest double: not finite.
+    {"DurationBeyondTheLargestDouble",
+     CallRecord(kGood, "; process 1 thread 1; at 0 us; 1" + std::string(400, '0') + " us"),
+     "column 129: the duration in microseconds 1" + std::string(119, '0') +
+         "\xE2\x80\xA6 is out of range (0 to 9007199254740992)"},
+    // Each argument once: a second systemId would leave the lane in doubt.
+    {"SystemIdTwice",
+     CallRecord("RovikPreRun(systemId=1, systemId=2) = 0; module; text null", kTail),
+     "column 60: systemId is given twice"},
+    {"ArgumentTwice",
+     CallRecord("RovikPreRun(systemId=1, unit=1, unit=1) = 0; module; text null", kTail),
+     "column 68: unit is given twice"},
+    // A megabyte's word quoted as far as 120 characters.
+    {"LongWordQuotedShort",
+     CallRecord("RovikPreRun(systemId=1, flag=" + std::string(1 << 20, 'y') +
+                    ") = 0; module; text null",
+                kTail),
+     "column 65: expected a number, true, false, null, a pointer or a text, not \"" +
+         std::string(120, 'y') + "\xE2\x80\xA6\""},
+    {"LongSystemIdQuotedShort",
+     CallRecord("RovikPreRun(systemId=" + std::string(1000, '7') + ") = 0; module; text null",
+                kTail),
+     "column 57: expected the system id (an int), not " + std::string(120, '7') + "\xE2\x80\xA6"},
     {"TrailingWords", CallRecord(kGood, kTail + " more"),
      "column 148: expected the end of the record"},
     {"NotPrintable", CallRecord("RovikPreRun(systemId=1) = 0; module; text \"\xc3\xa9\"", kTail),
