@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -561,6 +563,73 @@ TEST(TimelinePage, HasABarPerCallTheFailuresMarkedAndNothingFromOutside) {
     for (const char* outside : {"http:", "https:", "src=", "href=", "@import", "url("})
         EXPECT_EQ(page.find(outside), std::string::npos) << outside;
 }
+
+// Calls at the ends of what the writers take, made directly (the reader refuses such times):
+// the page is written, with an axis of a few ticks, and each bar is placed within its lane.
+struct PageBoundsCase {
+    const char* name;
+    std::vector<std::pair<std::int64_t, double>> calls; // start and duration of each
+    std::vector<std::string> lefts;                     // of the bars, in the order of the calls
+};
+
+void PrintTo(const PageBoundsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+constexpr double kLargest = std::numeric_limits<double>::max();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+const std::vector<PageBoundsCase> kPageBounds = {
+    {"LargestDuration", {{0, kLargest}}, {"0.0000%"}},
+    {"LargestDurationAfterAShortCall", {{0, 1}, {10, kLargest}}, {"0.0000%", "0.0000%"}},
+    {"InfiniteDuration", {{0, kInfinity}}, {"0.0000%"}},
+    {"StartsAtTheEndsOfInt64", {{kLowest, 1}, {kHighest, 1}}, {"0.0000%", "100.0000%"}},
+    {"StartsAtTheEndsOfInt64Reversed", {{kHighest, 1}, {kLowest, 1}}, {"100.0000%", "0.0000%"}},
+    {"OneCallAtTheLowestStart", {{kLowest, 0}}, {"0.0000%"}},
+    {"OneCallAtTheHighestStart", {{kHighest, kLargest}}, {"0.0000%"}},
+};
+
+class TimelinePageBounds : public testing::TestWithParam<PageBoundsCase> {};
+
+TEST_P(TimelinePageBounds, PlacesEveryBarWithinItsLane) {
+    const PageBoundsCase& c = GetParam();
+    rovik::timeline::Log log;
+    for (const auto& [at, duration] : c.calls) {
+        Call call;
+        call.line = log.calls.size() + 1;
+        call.exportName = "RovikPreRun";
+        call.system = 1;
+        call.process = 7;
+        call.at = at;
+        call.duration = duration;
+        log.calls.push_back(call);
+    }
+    const std::string page = rovik::timeline::WriteHtml(log, "log.txt");
+    const std::size_t ticks = Occurrences(page, "<div class=\"tick\"");
+    EXPECT_GE(ticks, 2u);
+    EXPECT_LE(ticks, 16u);
+    for (std::size_t i = 0; i < c.lefts.size(); ++i) {
+        const std::string bar = "data-line=\"" + std::to_string(i + 1) + "\" style=\"left:";
+        const std::size_t at = page.find(bar);
+        ASSERT_NE(at, std::string::npos) << bar;
+        const std::size_t left = at + bar.size();
+        EXPECT_EQ(page.substr(left, page.find(';', left) - left), c.lefts[i]) << bar;
+        const std::string width = ";width:";
+        const std::size_t widthAt = page.find(width, left) + width.size();
+        const double percent = std::stod(page.substr(widthAt, page.find('%', widthAt) - widthAt));
+        EXPECT_GE(percent, 0.0) << bar;
+        EXPECT_LE(percent, 100.0) << bar;
+    }
+    for (const char* wrong : {"-0.", "nan", "inf"})
+        EXPECT_EQ(page.find(wrong), std::string::npos) << wrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimelinePageBounds, testing::ValuesIn(kPageBounds),
+                         [](const testing::TestParamInfo<PageBoundsCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(TimelineNumbers, AreShortest) {
     EXPECT_EQ(rovik::timeline::FormatNumber(12.4), "12.4");
