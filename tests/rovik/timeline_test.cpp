@@ -498,6 +498,93 @@ TEST(TimelineLanes, StackOverlappingCallsOnly) {
     EXPECT_DOUBLE_EQ(processes[1].end, 7.5);
 }
 
+// A log of one lane's calls, made directly: each start and duration.
+rovik::timeline::Log LaneOf(const std::vector<std::pair<std::int64_t, double>>& calls) {
+    rovik::timeline::Log log;
+    for (const auto& [at, duration] : calls) {
+        Call call;
+        call.line = log.calls.size() + 1;
+        call.exportName = "RovikPreRun";
+        call.system = 1;
+        call.process = 7;
+        call.at = at;
+        call.duration = duration;
+        log.calls.push_back(call);
+    }
+    return log;
+}
+
+// The rows as the first arrangement made them, a call to the lowest row whose last end (less
+// the records' rounding) is not past its start, found by looking at each row in turn.
+std::vector<int> RowsOneByOne(const rovik::timeline::Log& log,
+                              const std::vector<std::size_t>& calls) {
+    std::vector<double> rowEnds;
+    std::vector<int> rows;
+    for (const std::size_t index : calls) {
+        const double start = static_cast<double>(log.calls[index].at);
+        std::size_t row = 0;
+        while (row < rowEnds.size() && rowEnds[row] - 1.1 > start)
+            ++row;
+        if (row == rowEnds.size())
+            rowEnds.push_back(start);
+        rowEnds[row] = std::max(rowEnds[row], start + log.calls[index].duration);
+        rows.push_back(static_cast<int>(row));
+    }
+    return rows;
+}
+
+// Many threads' calls, starts and durations from a fixed sequence (the same on every run),
+// with ties, zero durations and overlaps within the rounding: the rows are those of the
+// one-by-one arrangement.
+TEST(TimelineLanes, ArrangeAsRowByRow) {
+    std::vector<std::pair<std::int64_t, double>> calls;
+    std::uint64_t state = 12345;
+    const auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % bound;
+    };
+    for (int i = 0; i < 5000; ++i)
+        calls.emplace_back(static_cast<std::int64_t>(next(20000)),
+                           static_cast<double>(next(400)) / 10.0 * (next(8) == 0 ? 50 : 1));
+    const rovik::timeline::Log log = LaneOf(calls);
+    const auto processes = rovik::timeline::ArrangeLanes(log);
+    ASSERT_EQ(processes.size(), 1u);
+    ASSERT_EQ(processes[0].lanes.size(), 1u);
+    const rovik::timeline::Lane& lane = processes[0].lanes[0];
+    ASSERT_EQ(lane.calls.size(), calls.size());
+    EXPECT_TRUE(
+        std::is_sorted(lane.calls.begin(), lane.calls.end(), [&](std::size_t a, std::size_t b) {
+            return log.calls[a].at < log.calls[b].at;
+        }));
+    const std::vector<int> expected = RowsOneByOne(log, lane.calls);
+    EXPECT_EQ(lane.rows, expected);
+    EXPECT_EQ(lane.rowCount, *std::max_element(expected.begin(), expected.end()) + 1);
+}
+
+// A quarter of a million calls in one lane: the first half each overlapping all before it, a
+// row each; then, all rows free again, calls that each end before the next starts, all in
+// row 0; then two that overlap, in rows 0 and 1.
+TEST(TimelineLanes, ArrangeAQuarterOfAMillionCalls) {
+    constexpr std::int64_t kOverlapping = 125000;
+    std::vector<std::pair<std::int64_t, double>> calls;
+    for (std::int64_t i = 0; i < kOverlapping; ++i)
+        calls.emplace_back(i, static_cast<double>(2 * kOverlapping));
+    for (std::int64_t i = 0; i < kOverlapping; ++i)
+        calls.emplace_back(3 * kOverlapping + 2 * i, 0.5);
+    calls.emplace_back(6 * kOverlapping, 10.0);
+    calls.emplace_back(6 * kOverlapping + 5, 10.0);
+    const auto processes = rovik::timeline::ArrangeLanes(LaneOf(calls));
+    const rovik::timeline::Lane& lane = processes.at(0).lanes.at(0);
+    ASSERT_EQ(lane.rows.size(), calls.size());
+    EXPECT_EQ(lane.rowCount, kOverlapping);
+    std::size_t misplaced = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const int expected = i < kOverlapping ? static_cast<int>(i) : i + 1 < calls.size() ? 0 : 1;
+        misplaced += lane.calls[i] == i && lane.rows[i] == expected ? 0 : 1;
+    }
+    EXPECT_EQ(misplaced, 0u);
+}
+
 TEST(TimelineTraceEvents, AreCompleteEventsWithTheRecordsFields) {
     const rovik::timeline::Log log = rovik::timeline::ReadLog(
         CallRecord("GetDPMask(systemId=5, data=null, path=\"a\\\\b \\\"c\\\"\") = -2",

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numeric>
+#include <queue>
 #include <set>
 
 namespace rovik::timeline {
@@ -228,17 +230,30 @@ std::vector<ProcessLanes> ArrangeLanes(const Log& log) {
             std::stable_sort(
                 lane.calls.begin(), lane.calls.end(),
                 [&](std::size_t a, std::size_t b) { return log.calls[a].at < log.calls[b].at; });
+            // Each call goes to the lowest row whose calls end (less the tolerance) by its
+            // start. Starts only grow, so a row once free stays free until it takes a call:
+            // the busy rows wait in a heap by their end, the free ones in a heap by number.
             std::vector<double> rowEnds;
+            using Busy = std::pair<double, int>; // a row's end, the row
+            std::priority_queue<Busy, std::vector<Busy>, std::greater<Busy>> busy;
+            std::priority_queue<int, std::vector<int>, std::greater<int>> free;
             for (const std::size_t index : lane.calls) {
                 const Call& call = log.calls[index];
                 const double start = static_cast<double>(call.at);
-                std::size_t row = 0;
-                while (row < rowEnds.size() && rowEnds[row] - kOverlapTolerance > start)
-                    ++row;
-                if (row == rowEnds.size())
+                while (!busy.empty() && !(busy.top().first - kOverlapTolerance > start)) {
+                    free.push(busy.top().second);
+                    busy.pop();
+                }
+                int row = static_cast<int>(rowEnds.size());
+                if (free.empty()) {
                     rowEnds.push_back(start);
+                } else {
+                    row = free.top();
+                    free.pop();
+                }
                 rowEnds[row] = std::max(rowEnds[row], start + call.duration);
-                lane.rows.push_back(static_cast<int>(row));
+                busy.emplace(rowEnds[row], row);
+                lane.rows.push_back(row);
             }
             lane.rowCount = static_cast<int>(rowEnds.size());
             processes[p].lanes.push_back(std::move(lane));
