@@ -607,13 +607,36 @@ TEST(TimelineTraceEvents, AreCompleteEventsWithTheRecordsFields) {
         "{\"name\":\"GetDPMask\",\"cat\":\"call\",\"ph\":\"X\",\"ts\":-3,\"dur\":12.4,\"pid\":"
         "4242,\"tid\":5,\"args\":{\"arguments\":{\"systemId\":\"5\",\"data\":\"null\",\"path\":"
         "\"\\\"a\\\\\\\\b \\\\\\\"c\\\\\\\"\\\"\"},\"result\":-2,\"answered\":\"missing "
-        "GetDPMask\",\"text\":\"\\\"bad\\\\x0A\\\"\",\"with error text\":true,\"thread\":4243,"
+        "GetDPMask\",\"text\":\"bad\\n\",\"with error text\":true,\"thread\":4243,"
         "\"time\":\"12:36:47:484\",\"log line\":1}},\n"
         "{\"name\":\"RovikPreRun\",\"cat\":\"call\",\"ph\":\"X\",\"ts\":20,\"dur\":0.5,\"pid\":"
         "4242,\"tid\":1,\"args\":{\"arguments\":{\"systemId\":\"1\"},\"result\":0,\"answered\":"
-        "\"module\",\"text\":\"null\",\"with error text\":false,\"thread\":4242,\"time\":\"12:"
+        "\"module\",\"text\":null,\"with error text\":false,\"thread\":4242,\"time\":\"12:"
         "36:47:484\",\"log line\":2}}\n"
         "]}\n");
+}
+
+// The text the trace events hold: the record's quotes and escapes undone; RovikIF's own
+// texts by the names the record gives them.
+TEST(TimelineTraceEvents, HoldTheTextItself) {
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"\"simulator: no such unit\"", "\"simulator: no such unit\""},
+        {"\"a \\\"b\\\" c\\\\d\\x0D\\xff\"", "\"a \\\"b\\\" c\\\\d\\r\\u00ff\""},
+        {"\"\\x00\\x7F\\xC3\\xA9\"", "\"\\u0000\\u007f\xC3\xA9\""},
+        {"\"\"", "\"\""},
+        {"RovikIF message", "\"RovikIF message\""},
+        {"release text", "\"release text\""},
+        {"null", "null"},
+    };
+    for (const auto& [text, json] : texts) {
+        const rovik::timeline::Log log =
+            rovik::timeline::ReadLog(Record("RovikPreRun(systemId=1) = 0", 1, 0, "1.0", text));
+        ASSERT_EQ(log.calls.size(), 1u) << text;
+        const std::string events = rovik::timeline::WriteTraceEvents(log);
+        EXPECT_NE(events.find(",\"text\":" + json + ",\"with error text\":"), std::string::npos)
+            << text << "\n"
+            << events;
+    }
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {

@@ -29,6 +29,9 @@ bool IsDigit(char c) {
 bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+int HexValue(char c) {
+    return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+}
 bool IsNameStart(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
@@ -335,6 +338,25 @@ LineKind ReadLine(std::string_view line, Call& call, Summary& summary, std::stri
     call.stamp = std::string(stamp);
     call.record = std::string(line.substr(prefix));
     return LineKind::kCall;
+}
+
+std::string Unquoted(std::string_view text) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return std::string(text);
+    text = text.substr(1, text.size() - 2);
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+        } else if (text[i + 1] == 'x' && i + 3 < text.size() && IsHexDigit(text[i + 2]) &&
+                   IsHexDigit(text[i + 3])) {
+            bytes += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+            i += 3;
+        } else {
+            bytes += text[++i];
+        }
+    }
+    return bytes;
 }
 
 Log ReadLog(std::string_view text) {

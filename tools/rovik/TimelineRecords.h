@@ -79,4 +79,8 @@ LineKind ReadLine(std::string_view line, Call& call, Summary& summary, std::stri
 // Reads every line of a log's text.
 Log ReadLog(std::string_view text);
 
+// The bytes a text in quotes of a record stands for: the quotes taken off, \" and \\ and
+// \xNN undone. The text as given when it is not in quotes.
+std::string Unquoted(std::string_view text);
+
 } // namespace rovik::timeline
