@@ -39,7 +39,8 @@ constexpr const char* kExitCodes = R"(Exit status:
           run); 1 the system cannot be created, or a line too long; 3 as for run;
           130 Ctrl-C where standard input is not a terminal.
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
-          call records, or an output cannot be written; 2 a usage error.
+          call records, an output is the log or cannot be written; 2 a usage error (the
+          page and the trace events one file, compared once opened).
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
 Without a command or -c, rovik reads operations from standard input as a prompt.
 See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
@@ -120,9 +121,11 @@ int RunCommand(int argc, char** argv) {
         "timeline", "draw the call records of a RovikIF log as a page, a lane per system");
     timeline->add_option("LOG", timelineOptions.log, "the log file")->required();
     timeline->add_option("-o,--output", timelineOptions.html,
-                         "the page (default: LOG with \".html\" appended)");
+                         "the page (default: LOG with \".html\" appended; when it is standard "
+                         "output, rovik's own lines go to standard error)");
     timeline->add_option("--json", timelineOptions.json,
-                         "also write the calls as trace events (Trace Event Format)");
+                         "also write the calls as trace events (Trace Event Format); not the "
+                         "page's file, however spelt");
     timeline->footer(kExitCodes);
     app.require_subcommand(0, 1);
 
