@@ -1,7 +1,11 @@
 # consume_prefix(PREFIX WORK_DIR): builds the consumer project against the RovikIF laid out
 # under PREFIX with the same toolchain and runs it; on POSIX a second build uses the
-# pkg-config file. Reads SOURCE_DIR, ENTITY, TOOLCHAIN, EMULATOR, CXX_FLAGS, LINKER_FLAGS
-# and CXX from the including script.
+# pkg-config file.
+# check_documents(PREFIX WORK_DIR): every link and path in the installed documents, and
+# rovik --help's pointer, leads to an installed file (check_documents.py). Read SOURCE_DIR,
+# ENTITY, TOOLCHAIN, EMULATOR, CXX_FLAGS, LINKER_FLAGS, CXX, PYTHON3, DOCDIR and
+# PROJECT_SOURCE from the including script.
+set(consumer_scripts ${CMAKE_CURRENT_LIST_DIR})
 
 # run(COMMAND...): runs it, fails with its output unless it succeeds; its output in
 # last_output.
@@ -52,4 +56,16 @@ function(consume_prefix prefix work_dir)
     run(${work_dir}/consumer_pc ${ENTITY})
     message(STATUS "pkg-config build: ${last_output}")
   endif()
+endfunction()
+
+function(check_documents prefix work_dir)
+  set(rovik ${prefix}/bin/rovik)
+  if(EMULATOR)
+    set(rovik ${EMULATOR} ${rovik}.exe)
+  endif()
+  run(${rovik} --help)
+  file(WRITE ${work_dir}/rovik-help.txt "${last_output}")
+  run(${PYTHON3} ${consumer_scripts}/check_documents.py ${prefix} ${DOCDIR} ${PROJECT_SOURCE}
+      ${work_dir}/rovik-help.txt)
+  message(STATUS "${last_output}")
 endfunction()
