@@ -46,10 +46,11 @@ build_with_progress() {
     return "${PIPESTATUS[0]}"
 }
 
-# install_steps: reads apt-get install's output and says how far the download and the set-up
-# have got, from its count of new packages; apt's errors and warnings are passed on.
+# install_steps: reads apt-get install's output and says how far the download, the unpacking
+# and the set-up have got, from its count of packages; apt's errors and warnings are passed
+# on.
 install_steps() {
-    local line total=0 fetched=0 set_up=0
+    local line total=0 fetched=0 unpacked=0 set_up=0
     tenths_reset
     while IFS= read -r line; do
         case $line in
@@ -64,6 +65,11 @@ install_steps() {
             [ "$fetched" -gt 0 ] || tenths_reset
             fetched=$((fetched + 1))
             tenths_said "installing: downloaded" "$fetched" "$total" packages
+            ;;
+        "Unpacking "*)
+            [ "$unpacked" -gt 0 ] || tenths_reset
+            unpacked=$((unpacked + 1))
+            tenths_said "installing: unpacked" "$unpacked" "$total" packages
             ;;
         "Setting up "*)
             [ "$set_up" -gt 0 ] || tenths_reset
