@@ -33,13 +33,32 @@ if(NOT WIN32)
   set_target_properties(rovik PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 endif()
 
-# What a user reads first, the tool's and the simulator's documentation and the example
-# sessions, with the README's links kept.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+# The user's documents in the documentation directory, laid out as in the source tree (the
+# README, docs/ with the tool's and the simulator's documents and the README's picture,
+# examples/ with the sessions and the Python host), so that every path they name is an
+# installed file. The README and the documents are installed as copies without their
+# passages about the source tree (InstalledDocument.cmake), made when they change.
+set(ROVIKIF_DOCUMENTS README.md docs/rovik.md docs/simulator.md)
+set(installed_documents)
+foreach(document IN LISTS ROVIKIF_DOCUMENTS)
+  set(copy ${PROJECT_BINARY_DIR}/installed-documents/${document})
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${document} -DOUT=${copy}
+            -P ${PROJECT_SOURCE_DIR}/cmake/InstalledDocument.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/${document} ${PROJECT_SOURCE_DIR}/cmake/InstalledDocument.cmake
+    COMMENT "Making the installed copy of ${document}" VERBATIM)
+  list(APPEND installed_documents ${copy})
+endforeach()
+add_custom_target(rovikif_installed_documents ALL DEPENDS ${installed_documents})
+install(FILES ${PROJECT_BINARY_DIR}/installed-documents/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/rovik.md ${PROJECT_SOURCE_DIR}/docs/simulator.md
+install(FILES ${PROJECT_BINARY_DIR}/installed-documents/docs/rovik.md
+              ${PROJECT_BINARY_DIR}/installed-documents/docs/simulator.md
+              ${PROJECT_SOURCE_DIR}/docs/timeline.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/session.rovik
               ${PROJECT_SOURCE_DIR}/examples/bad-requests.rovik
               ${PROJECT_SOURCE_DIR}/examples/simulator-checks.rovik
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/python/session.py
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/python)

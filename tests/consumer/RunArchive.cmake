@@ -112,6 +112,7 @@ if(EMULATOR)
   endif()
 endif()
 
+check_documents(${top} ${WORK_DIR})
 consume_prefix(${top} ${WORK_DIR})
 
 # rovik as unpacked: its version, and a session on the simulator it finds beside it.

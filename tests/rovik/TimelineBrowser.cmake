@@ -1,6 +1,7 @@
 # The page of rovik timeline in a real browser: headless chromium renders it, the document it
 # rendered is checked (the page's script ran, a lane per system, a bar per call, the calls
-# answered with an error text marked), and a screenshot of it is kept in WORK_DIR. Invoked by
+# answered with an error text marked, the axes redrawn when zoomed, also for a span near the
+# largest double), and a screenshot of it is kept in WORK_DIR. Invoked by
 # ctest with cmake -P:
 #   ROVIK      the rovik program
 #   LOG        the log to draw
@@ -29,15 +30,19 @@ if(user STREQUAL "0")
   set(sandbox --no-sandbox)
 endif()
 
-# Runs chromium on the page (the address's fragment after it, if any) with a profile
-# directory of its own, new for the run.
+# Runs chromium on the page (the address's fragment after it, if any; the page file before
+# it when it is another) with a profile directory of its own, new for the run.
 function(run_chromium name fragment result)
+  set(address "file://${page}${fragment}")
+  if(fragment MATCHES "^/")
+    set(address "file://${fragment}")
+  endif()
   set(profile "${WORK_DIR}/${name}-profile")
   file(REMOVE_RECURSE "${profile}")
   execute_process(COMMAND "${chromium}" --headless --disable-gpu --no-first-run
                           --disable-background-networking --disable-component-update
                           --disable-sync "--user-data-dir=${profile}" ${sandbox} ${ARGN}
-                          "file://${page}${fragment}"
+                          "${address}"
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 120)
   file(WRITE "${WORK_DIR}/${name}-chromium.txt" "${err}")
   if(NOT status EQUAL 0)
@@ -88,6 +93,23 @@ math(EXPR finer "${ticks} * 4")
 if(NOT widened EQUAL sections OR zoomed_ticks LESS finer)
   message(FATAL_ERROR "zoomed in eight times, ${widened} of ${sections} tracks are as wide and "
                       "the axes have ${zoomed_ticks} ticks, ${ticks} before (${WORK_DIR}/zoomed.html)")
+endif()
+
+# The page's own axis drawn for a span near the largest double, zoomed in eight times: the
+# script counts its ticks in integers, so it ends, with at most 15 ticks per window's width.
+file(READ "${page}" text)
+string(REGEX REPLACE "data-span=\"[0-9.e+]+\"" "data-span=\"1.7976931348623157e+308\"" text
+       "${text}")
+set(largest "${WORK_DIR}/largest-span.html")
+file(WRITE "${largest}" "${text}")
+run_chromium(largest "${largest}#zoom=8" largest_dom --dump-dom)
+file(WRITE "${WORK_DIR}/largest.html" "${largest_dom}")
+count_matches("${largest_dom}" "<div class=\"tick\"" largest_ticks)
+math(EXPR most "${sections} * 15 * 8")
+if(NOT largest_dom MATCHES "<html[^>]* data-script=\"ready\"" OR largest_ticks LESS sections
+   OR largest_ticks GREATER most)
+  message(FATAL_ERROR "with the largest span the page's axes have ${largest_ticks} ticks, "
+                      "expected ${sections} to ${most} (${WORK_DIR}/largest.html)")
 endif()
 
 set(screenshot "${WORK_DIR}/timeline.png")

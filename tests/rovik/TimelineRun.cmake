@@ -7,10 +7,14 @@
 #   WORK_DIR   a directory of this test's own, emptied first
 #   STATUS     the exit status expected
 #   EXPECT     optional: regular expressions that standard output and error must match
-#   PAGE       optional: the page expected in WORK_DIR, with LANES lanes (each "process:system"
+#   PAGE       optional: the page expected in WORK_DIR, whole from "<!DOCTYPE html>" to
+#              "</html>", with LANES lanes (each "process:system"
 #              in the order of the page), BARS bars, ERRORS bars marked as answered with an
 #              error text, SUMMARIES rows of the summary table
-#   NO_PAGE    optional: a file that must not be in WORK_DIR afterwards
+#   NO_PAGE    optional: files that must not be in WORK_DIR afterwards
+#   DIRS       optional: directories to make in WORK_DIR first
+#   LINKS      optional: symbolic links to make in WORK_DIR first, each "NAME=TARGET"
+#   STDOUT_FILE optional: standard output goes to this file of WORK_DIR, not to a pipe
 #   JSON       optional: the trace events expected in WORK_DIR, EVENTS complete events, the
 #              first one FIRST_EVENT ("name;ts;pid;tid"); JSON_EXPECT, regular expressions
 #              its text must match
@@ -19,9 +23,24 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 if(LOG)
   file(COPY_FILE "${LOG}" "${WORK_DIR}/log.txt")
 endif()
+foreach(directory IN LISTS DIRS)
+  file(MAKE_DIRECTORY "${WORK_DIR}/${directory}")
+endforeach()
+foreach(link IN LISTS LINKS)
+  string(REGEX REPLACE "=.*" "" name "${link}")
+  string(REGEX REPLACE "^[^=]*=" "" target "${link}")
+  file(CREATE_LINK "${target}" "${WORK_DIR}/${name}" SYMBOLIC)
+endforeach()
 string(REPLACE "<dir>" "${NATIVE}${WORK_DIR}" arguments "${ARGS}")
-execute_process(COMMAND ${ROVIK} ${arguments} WORKING_DIRECTORY "${WORK_DIR}"
-                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(STDOUT_FILE)
+  execute_process(COMMAND ${ROVIK} ${arguments} WORKING_DIRECTORY "${WORK_DIR}"
+                  OUTPUT_FILE "${WORK_DIR}/${STDOUT_FILE}" ERROR_VARIABLE errors
+                  RESULT_VARIABLE status)
+  set(output "")
+else()
+  execute_process(COMMAND ${ROVIK} ${arguments} WORKING_DIRECTORY "${WORK_DIR}"
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+endif()
 set(all "${output}${errors}")
 string(REPLACE "\r\n" "\n" all "${all}")
 if(NOT status STREQUAL STATUS)
@@ -32,9 +51,11 @@ foreach(pattern IN LISTS EXPECT)
     message(FATAL_ERROR "rovik ${arguments}: no match for \"${pattern}\" in\n${all}")
   endif()
 endforeach()
-if(NO_PAGE AND EXISTS "${WORK_DIR}/${NO_PAGE}")
-  message(FATAL_ERROR "rovik ${arguments} wrote ${NO_PAGE}, expected nothing")
-endif()
+foreach(file IN LISTS NO_PAGE)
+  if(EXISTS "${WORK_DIR}/${file}")
+    message(FATAL_ERROR "rovik ${arguments} wrote ${file}, expected nothing")
+  endif()
+endforeach()
 
 # How often the regular expression matches in the text.
 function(count_matches text pattern result)
@@ -48,6 +69,10 @@ if(PAGE)
     message(FATAL_ERROR "rovik ${arguments} wrote no ${PAGE}\n${all}")
   endif()
   file(READ "${WORK_DIR}/${PAGE}" page)
+  if(NOT page MATCHES "^<!DOCTYPE html>\n" OR NOT page MATCHES "</html>\n$")
+    string(SUBSTRING "${page}" 0 80 start)
+    message(FATAL_ERROR "${PAGE} is not one whole page; it begins: ${start}")
+  endif()
   string(REGEX MATCHALL "<div class=\"lane\" data-process=\"[0-9]+\" data-system=\"-?[0-9]+\""
          lanes "${page}")
   list(TRANSFORM lanes REPLACE ".*data-process=\"([0-9]+)\" data-system=\"(-?[0-9]+)\"" "\\1:\\2")

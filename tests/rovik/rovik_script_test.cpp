@@ -211,6 +211,9 @@ const std::vector<ScriptCase> kScripts = {
      ":2: expect: only text takes ~WORDS, not \"cycles~0\"\n"},
     {"ExpectFieldTwice", "clock\nexpect result=0 result=1\n", 1,
      ":2: expect: result is given twice (\"result=0\", then \"result=1\")\n"},
+    // Both words escaped: a terminal never gets the bytes of a script as they are.
+    {"ExpectFieldTwiceWithBytes", "clock\nexpect cycles=0 cycles=\x1b]0;TITLE\x07\xff\n", 1,
+     ":2: expect: cycles is given twice (\"cycles=0\", then \"cycles=\\x1b]0;TITLE\\x07\\xff\")\n"},
     {"ExpectAfterQuit", "clock\nquit\nexpect result=0\n", 1,
      ":3: expect: quit prints no result to check\n"},
     {"ExpectAfterARefusedLineIsNotReached", "clock\nexpect result=0\nReadCounters\n", 1,
@@ -365,6 +368,11 @@ const std::vector<ExpectCase> kExpectations = {
      "rovik: 3 of 4 expectations not met\n",
      "> ReleaseEmuPin pin=1\n  result -5, error \"simulator: the emulation pin is not reserved\"\n"
      "> expect result=0\n> ReleaseSystem (system 1, at the end)\n  result 1\n"},
+    // The line checked is quoted escaped: a form feed between its words as \x0c.
+    {"CheckedLineEscaped", "ReadCounterValue\fcounter=cycles\nexpect value=5\n", 3,
+     "SCRIPT:2: ReadCounterValue\\x0ccounter=cycles: expected value=5, came value=0\n"
+     "rovik: 1 of 1 expectations not met\n",
+     ""},
     // Two expect lines check the same operation; comments and blank lines may come between.
     {"TwoLinesOneOperation", "clock\n\n# the clock\nexpect result=0\nexpect cycles=1\n", 3,
      "SCRIPT:5: clock: expected cycles=1, came cycles=0\n"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,22 @@ const std::vector<CallCase> kCalls = {
      0,
      -15,
      3600000000.5},
+    // The times at their bounds, 2^53 microseconds either way.
+    {"TimesAtTheirBounds",
+     CallRecord("RovikPreRun(systemId=1) = 0",
+                "; module; text null; process 1 thread 2; at -9007199254740992 us; "
+                "9007199254740992.0 us"),
+     "RovikPreRun",
+     {{"systemId", "1"}},
+     1,
+     0,
+     "module",
+     "null",
+     false,
+     1,
+     2,
+     -9007199254740992LL,
+     9007199254740992.0},
     {"CarriageReturnOfAWindowsLog",
      CallRecord("RovikPreRun(systemId=1) = 0", "; module; text null" + kTail + "\r"),
      "RovikPreRun",
@@ -264,6 +282,50 @@ const std::vector<MalformedCase> kMalformed = {
      "column 117: expected the thread id"},
     {"NegativeDuration", CallRecord(kGood, "; process 1 thread 1; at 0 us; -1.0 us"),
      "column 129: expected the duration in microseconds"},
+    // Times that cannot be true: beyond 2^53 microseconds (285 years) either way.
+    {"StartBeyond2To53", CallRecord(kGood, "; process 1 thread 1; at 9007199254740993 us; 1.0 us"),
+     "column 123: the start in microseconds 9007199254740993 is out of range "
+     "(-9007199254740992 to 9007199254740992)"},
+    {"StartAtTheLowestInt64",
+     CallRecord(kGood, "; process 1 thread 1; at -9223372036854775808 us; 1.0 us"),
+     "column 123: the start in microseconds -9223372036854775808 is out of range "
+     "(-9007199254740992 to 9007199254740992)"},
+    {"StartBeyondInt64",
+     CallRecord(kGood, "; process 1 thread 1; at 99999999999999999999 us; 1.0 us"),
+     "column 123: the start in microseconds 99999999999999999999 is out of range "
+     "(-9007199254740992 to 9007199254740992)"},
+    {"DurationBeyond2To53",
+     CallRecord(kGood, "; process 1 thread 1; at 0 us; 9007199254740994.0 us"),
+     "column 129: the duration in microseconds 9007199254740994.0 is out of range (0 to "
+     "9007199254740992)"},
+    // 309 digits, near the largest double; quoted as far as 120 characters.
+    {"DurationNearTheLargestDouble",
+     CallRecord(kGood, "; process 1 thread 1; at 0 us; 1" + std::string(308, '0') + ".0 us"),
+     "column 129: the duration in microseconds 1" + std::string(119, '0') +
+         "\xE2\x80\xA6 is out of range (0 to 9007199254740992)"},
+    // Past the largest double: not finite.
+    {"DurationBeyondTheLargestDouble",
+     CallRecord(kGood, "; process 1 thread 1; at 0 us; 1" + std::string(400, '0') + " us"),
+     "column 129: the duration in microseconds 1" + std::string(119, '0') +
+         "\xE2\x80\xA6 is out of range (0 to 9007199254740992)"},
+    // Each argument once: a second systemId would leave the lane in doubt.
+    {"SystemIdTwice",
+     CallRecord("RovikPreRun(systemId=1, systemId=2) = 0; module; text null", kTail),
+     "column 60: systemId is given twice"},
+    {"ArgumentTwice",
+     CallRecord("RovikPreRun(systemId=1, unit=1, unit=1) = 0; module; text null", kTail),
+     "column 68: unit is given twice"},
+    // A megabyte's word quoted as far as 120 characters.
+    {"LongWordQuotedShort",
+     CallRecord("RovikPreRun(systemId=1, flag=" + std::string(1 << 20, 'y') +
+                    ") = 0; module; text null",
+                kTail),
+     "column 65: expected a number, true, false, null, a pointer or a text, not \"" +
+         std::string(120, 'y') + "\xE2\x80\xA6\""},
+    {"LongSystemIdQuotedShort",
+     CallRecord("RovikPreRun(systemId=" + std::string(1000, '7') + ") = 0; module; text null",
+                kTail),
+     "column 57: expected the system id (an int), not " + std::string(120, '7') + "\xE2\x80\xA6"},
     {"TrailingWords", CallRecord(kGood, kTail + " more"),
      "column 148: expected the end of the record"},
     {"NotPrintable", CallRecord("RovikPreRun(systemId=1) = 0; module; text \"\xc3\xa9\"", kTail),
@@ -436,6 +498,93 @@ TEST(TimelineLanes, StackOverlappingCallsOnly) {
     EXPECT_DOUBLE_EQ(processes[1].end, 7.5);
 }
 
+// A log of one lane's calls, made directly: each start and duration.
+rovik::timeline::Log LaneOf(const std::vector<std::pair<std::int64_t, double>>& calls) {
+    rovik::timeline::Log log;
+    for (const auto& [at, duration] : calls) {
+        Call call;
+        call.line = log.calls.size() + 1;
+        call.exportName = "RovikPreRun";
+        call.system = 1;
+        call.process = 7;
+        call.at = at;
+        call.duration = duration;
+        log.calls.push_back(call);
+    }
+    return log;
+}
+
+// The rows as the first arrangement made them, a call to the lowest row whose last end (less
+// the records' rounding) is not past its start, found by looking at each row in turn.
+std::vector<int> RowsOneByOne(const rovik::timeline::Log& log,
+                              const std::vector<std::size_t>& calls) {
+    std::vector<double> rowEnds;
+    std::vector<int> rows;
+    for (const std::size_t index : calls) {
+        const double start = static_cast<double>(log.calls[index].at);
+        std::size_t row = 0;
+        while (row < rowEnds.size() && rowEnds[row] - 1.1 > start)
+            ++row;
+        if (row == rowEnds.size())
+            rowEnds.push_back(start);
+        rowEnds[row] = std::max(rowEnds[row], start + log.calls[index].duration);
+        rows.push_back(static_cast<int>(row));
+    }
+    return rows;
+}
+
+// Many threads' calls, starts and durations from a fixed sequence (the same on every run),
+// with ties, zero durations and overlaps within the rounding: the rows are those of the
+// one-by-one arrangement.
+TEST(TimelineLanes, ArrangeAsRowByRow) {
+    std::vector<std::pair<std::int64_t, double>> calls;
+    std::uint64_t state = 12345;
+    const auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % bound;
+    };
+    for (int i = 0; i < 5000; ++i)
+        calls.emplace_back(static_cast<std::int64_t>(next(20000)),
+                           static_cast<double>(next(400)) / 10.0 * (next(8) == 0 ? 50 : 1));
+    const rovik::timeline::Log log = LaneOf(calls);
+    const auto processes = rovik::timeline::ArrangeLanes(log);
+    ASSERT_EQ(processes.size(), 1u);
+    ASSERT_EQ(processes[0].lanes.size(), 1u);
+    const rovik::timeline::Lane& lane = processes[0].lanes[0];
+    ASSERT_EQ(lane.calls.size(), calls.size());
+    EXPECT_TRUE(
+        std::is_sorted(lane.calls.begin(), lane.calls.end(), [&](std::size_t a, std::size_t b) {
+            return log.calls[a].at < log.calls[b].at;
+        }));
+    const std::vector<int> expected = RowsOneByOne(log, lane.calls);
+    EXPECT_EQ(lane.rows, expected);
+    EXPECT_EQ(lane.rowCount, *std::max_element(expected.begin(), expected.end()) + 1);
+}
+
+// A quarter of a million calls in one lane: the first half each overlapping all before it, a
+// row each; then, all rows free again, calls that each end before the next starts, all in
+// row 0; then two that overlap, in rows 0 and 1.
+TEST(TimelineLanes, ArrangeAQuarterOfAMillionCalls) {
+    constexpr std::int64_t kOverlapping = 125000;
+    std::vector<std::pair<std::int64_t, double>> calls;
+    for (std::int64_t i = 0; i < kOverlapping; ++i)
+        calls.emplace_back(i, static_cast<double>(2 * kOverlapping));
+    for (std::int64_t i = 0; i < kOverlapping; ++i)
+        calls.emplace_back(3 * kOverlapping + 2 * i, 0.5);
+    calls.emplace_back(6 * kOverlapping, 10.0);
+    calls.emplace_back(6 * kOverlapping + 5, 10.0);
+    const auto processes = rovik::timeline::ArrangeLanes(LaneOf(calls));
+    const rovik::timeline::Lane& lane = processes.at(0).lanes.at(0);
+    ASSERT_EQ(lane.rows.size(), calls.size());
+    EXPECT_EQ(lane.rowCount, kOverlapping);
+    std::size_t misplaced = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const int expected = i < kOverlapping ? static_cast<int>(i) : i + 1 < calls.size() ? 0 : 1;
+        misplaced += lane.calls[i] == i && lane.rows[i] == expected ? 0 : 1;
+    }
+    EXPECT_EQ(misplaced, 0u);
+}
+
 TEST(TimelineTraceEvents, AreCompleteEventsWithTheRecordsFields) {
     const rovik::timeline::Log log = rovik::timeline::ReadLog(
         CallRecord("GetDPMask(systemId=5, data=null, path=\"a\\\\b \\\"c\\\"\") = -2",
@@ -458,13 +607,36 @@ TEST(TimelineTraceEvents, AreCompleteEventsWithTheRecordsFields) {
         "{\"name\":\"GetDPMask\",\"cat\":\"call\",\"ph\":\"X\",\"ts\":-3,\"dur\":12.4,\"pid\":"
         "4242,\"tid\":5,\"args\":{\"arguments\":{\"systemId\":\"5\",\"data\":\"null\",\"path\":"
         "\"\\\"a\\\\\\\\b \\\\\\\"c\\\\\\\"\\\"\"},\"result\":-2,\"answered\":\"missing "
-        "GetDPMask\",\"text\":\"\\\"bad\\\\x0A\\\"\",\"with error text\":true,\"thread\":4243,"
+        "GetDPMask\",\"text\":\"bad\\n\",\"with error text\":true,\"thread\":4243,"
         "\"time\":\"12:36:47:484\",\"log line\":1}},\n"
         "{\"name\":\"RovikPreRun\",\"cat\":\"call\",\"ph\":\"X\",\"ts\":20,\"dur\":0.5,\"pid\":"
         "4242,\"tid\":1,\"args\":{\"arguments\":{\"systemId\":\"1\"},\"result\":0,\"answered\":"
-        "\"module\",\"text\":\"null\",\"with error text\":false,\"thread\":4242,\"time\":\"12:"
+        "\"module\",\"text\":null,\"with error text\":false,\"thread\":4242,\"time\":\"12:"
         "36:47:484\",\"log line\":2}}\n"
         "]}\n");
+}
+
+// The text the trace events hold: the record's quotes and escapes undone; RovikIF's own
+// texts by the names the record gives them.
+TEST(TimelineTraceEvents, HoldTheTextItself) {
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"\"simulator: no such unit\"", "\"simulator: no such unit\""},
+        {"\"a \\\"b\\\" c\\\\d\\x0D\\xff\"", "\"a \\\"b\\\" c\\\\d\\r\\u00ff\""},
+        {"\"\\x00\\x7F\\xC3\\xA9\"", "\"\\u0000\\u007f\xC3\xA9\""},
+        {"\"\"", "\"\""},
+        {"RovikIF message", "\"RovikIF message\""},
+        {"release text", "\"release text\""},
+        {"null", "null"},
+    };
+    for (const auto& [text, json] : texts) {
+        const rovik::timeline::Log log =
+            rovik::timeline::ReadLog(Record("RovikPreRun(systemId=1) = 0", 1, 0, "1.0", text));
+        ASSERT_EQ(log.calls.size(), 1u) << text;
+        const std::string events = rovik::timeline::WriteTraceEvents(log);
+        EXPECT_NE(events.find(",\"text\":" + json + ",\"with error text\":"), std::string::npos)
+            << text << "\n"
+            << events;
+    }
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -501,6 +673,73 @@ TEST(TimelinePage, HasABarPerCallTheFailuresMarkedAndNothingFromOutside) {
     for (const char* outside : {"http:", "https:", "src=", "href=", "@import", "url("})
         EXPECT_EQ(page.find(outside), std::string::npos) << outside;
 }
+
+// Calls at the ends of what the writers take, made directly (the reader refuses such times):
+// the page is written, with an axis of a few ticks, and each bar is placed within its lane.
+struct PageBoundsCase {
+    const char* name;
+    std::vector<std::pair<std::int64_t, double>> calls; // start and duration of each
+    std::vector<std::string> lefts;                     // of the bars, in the order of the calls
+};
+
+void PrintTo(const PageBoundsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+constexpr double kLargest = std::numeric_limits<double>::max();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+const std::vector<PageBoundsCase> kPageBounds = {
+    {"LargestDuration", {{0, kLargest}}, {"0.0000%"}},
+    {"LargestDurationAfterAShortCall", {{0, 1}, {10, kLargest}}, {"0.0000%", "0.0000%"}},
+    {"InfiniteDuration", {{0, kInfinity}}, {"0.0000%"}},
+    {"StartsAtTheEndsOfInt64", {{kLowest, 1}, {kHighest, 1}}, {"0.0000%", "100.0000%"}},
+    {"StartsAtTheEndsOfInt64Reversed", {{kHighest, 1}, {kLowest, 1}}, {"100.0000%", "0.0000%"}},
+    {"OneCallAtTheLowestStart", {{kLowest, 0}}, {"0.0000%"}},
+    {"OneCallAtTheHighestStart", {{kHighest, kLargest}}, {"0.0000%"}},
+};
+
+class TimelinePageBounds : public testing::TestWithParam<PageBoundsCase> {};
+
+TEST_P(TimelinePageBounds, PlacesEveryBarWithinItsLane) {
+    const PageBoundsCase& c = GetParam();
+    rovik::timeline::Log log;
+    for (const auto& [at, duration] : c.calls) {
+        Call call;
+        call.line = log.calls.size() + 1;
+        call.exportName = "RovikPreRun";
+        call.system = 1;
+        call.process = 7;
+        call.at = at;
+        call.duration = duration;
+        log.calls.push_back(call);
+    }
+    const std::string page = rovik::timeline::WriteHtml(log, "log.txt");
+    const std::size_t ticks = Occurrences(page, "<div class=\"tick\"");
+    EXPECT_GE(ticks, 2u);
+    EXPECT_LE(ticks, 16u);
+    for (std::size_t i = 0; i < c.lefts.size(); ++i) {
+        const std::string bar = "data-line=\"" + std::to_string(i + 1) + "\" style=\"left:";
+        const std::size_t at = page.find(bar);
+        ASSERT_NE(at, std::string::npos) << bar;
+        const std::size_t left = at + bar.size();
+        EXPECT_EQ(page.substr(left, page.find(';', left) - left), c.lefts[i]) << bar;
+        const std::string width = ";width:";
+        const std::size_t widthAt = page.find(width, left) + width.size();
+        const double percent = std::stod(page.substr(widthAt, page.find('%', widthAt) - widthAt));
+        EXPECT_GE(percent, 0.0) << bar;
+        EXPECT_LE(percent, 100.0) << bar;
+    }
+    for (const char* wrong : {"-0.", "nan", "inf"})
+        EXPECT_EQ(page.find(wrong), std::string::npos) << wrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimelinePageBounds, testing::ValuesIn(kPageBounds),
+                         [](const testing::TestParamInfo<PageBoundsCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(TimelineNumbers, AreShortest) {
     EXPECT_EQ(rovik::timeline::FormatNumber(12.4), "12.4");

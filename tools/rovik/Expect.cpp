@@ -142,7 +142,7 @@ bool ParseExpectations(const std::string& words, const OperationSpec* checked,
         for (const Expectation& earlier : expectations) {
             if (earlier.field == expectation.field) {
                 error = "expect: " + expectation.field + " is given twice (\"" +
-                        Shown(earlier.written) + "\", then \"" + word + "\")";
+                        Shown(earlier.written) + "\", then \"" + Shown(word) + "\")";
                 return false;
             }
         }
@@ -211,7 +211,7 @@ void ExpectTally::Check(const std::string& source, const ScriptLine& line,
         // After the transcript so far, so that a terminal shows the two in order.
         FlushOutput();
         std::fprintf(stderr, "%s:%s: %s: expected %s, came %s\n", source.c_str(),
-                     std::to_string(line.number).c_str(), checked.c_str(),
+                     std::to_string(line.number).c_str(), Shown(checked).c_str(),
                      Shown(expectation.written).c_str(), came.c_str());
         std::fflush(stderr);
         ++unmet_;

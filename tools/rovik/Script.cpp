@@ -2,8 +2,6 @@
 #include "Script.h"
 #include "OperationHelp.h"
 
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -13,7 +11,6 @@ namespace rovik {
 namespace {
 
 constexpr std::size_t kLongestLine = 65536; // bytes, without the line end
-constexpr std::size_t kLongestShown = 120;  // characters of script text in a message
 
 std::string Trim(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t\r\n");
@@ -204,25 +201,6 @@ bool ParseLine(const std::string& text, std::uint64_t number, const OperationSpe
         return true;
     line.text = Shown(line.text);
     return false;
-}
-
-// Script text as messages show it: printable ASCII as it is, but for '\\' and '"', which
-// are escaped with a backslash, every other byte as \xNN; cut at kLongestShown characters,
-// never inside an escape, and then marked with an ellipsis.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        char piece[5] = {c, '\0'};
-        if (c == '\\' || c == '"')
-            std::snprintf(piece, sizeof(piece), "\\%c", c);
-        else if (byte < 0x20 || byte > 0x7e)
-            std::snprintf(piece, sizeof(piece), "\\x%02x", byte);
-        if (shown.size() + std::strlen(piece) > kLongestShown)
-            return shown + "\xE2\x80\xA6"; // U+2026, in UTF-8
-        shown += piece;
-    }
-    return shown;
 }
 
 NumberRead ReadNumber(const std::string& text, ValueType type, long long& value) {

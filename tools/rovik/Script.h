@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Expect.h"
+#include "ShownText.h"
 
 #include <cstdint>
 #include <map>
@@ -75,9 +76,6 @@ bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line, 
 // none came): an expect line checks its answer.
 bool ParseLine(const std::string& text, std::uint64_t number, const OperationSpec* checked,
                ScriptLine& line, std::string& error);
-
-// Script text as messages show it: escaped, cut short.
-std::string Shown(const std::string& text);
 
 enum class NumberRead { kValue, kNotANumber, kOutOfRange };
 

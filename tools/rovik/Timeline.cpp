@@ -6,20 +6,33 @@
 #include "TimelineRecords.h"
 #include "TimelineWriters.h"
 
+#include "platform/file_identity.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace rovik {
+
+namespace platform = VEKO_KALM::platform;
 
 namespace {
 
 constexpr std::size_t kMalformedListed = 5;
 
-// The whole file; false with the reason when it cannot be read.
-bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
+// The reason an open or a write failed, from errno when it tells one.
+std::string Reason(int error, const char* otherwise) {
+    return error != 0 ? std::strerror(error) : otherwise;
+}
+
+// The whole file, and the identity of the file read; false with the reason when it cannot be
+// read.
+bool ReadFile(const std::string& path, std::string& text, platform::FileIdentity& identity,
+              bool& identified, std::string& reason) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
         reason = "it is a directory";
@@ -28,48 +41,90 @@ bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
     errno = 0;
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
-        reason = errno == ENOENT ? "no such file" : std::strerror(errno);
+        reason = errno == ENOENT ? "no such file" : Reason(errno, "cannot open it");
         return false;
     }
+    identified = platform::IdentifyOpenFile(in, identity);
     char buffer[65536];
     errno = 0;
     for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
         text.append(buffer, count);
     const bool failed = std::ferror(in) != 0;
     if (failed)
-        reason = errno != 0 ? std::strerror(errno) : "read error";
+        reason = Reason(errno, "read error");
     std::fclose(in);
     return !failed;
 }
 
-bool WriteFile(const std::string& path, const std::string& text, std::string& reason) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        reason = "it is a directory";
-        return false;
-    }
-    errno = 0;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        reason = errno != 0 ? std::strerror(errno) : "cannot open it";
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const int savedErrno = errno;
-    const bool closed = std::fclose(out) == 0;
-    if (written && closed)
-        return true;
-    reason = savedErrno != 0 ? std::strerror(savedErrno)
-             : errno != 0    ? std::strerror(errno)
-                             : "write error";
-    return false;
-}
+// An output, opened before anything is written so that the files the paths name can be
+// compared: opened to append, which makes a missing file and leaves one that is there as it
+// is until it is emptied to be written.
+struct Output {
+    std::string path;
+    const char* what = ""; // "the page", "the trace events"
+    std::FILE* stream = nullptr;
+    bool created = false; // the open made the file
+    bool identified = false;
+    platform::FileIdentity identity;
 
-// Whether the two paths name one existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
+    Output(std::string outputPath, const char* outputWhat)
+        : path(std::move(outputPath)), what(outputWhat) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { Close(); }
+
+    bool Open(std::string& reason) {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) {
+            reason = "it is a directory";
+            return false;
+        }
+        created = !std::filesystem::exists(path, ignored);
+        errno = 0;
+        stream = std::fopen(path.c_str(), "ab");
+        if (stream == nullptr) {
+            reason = Reason(errno, "cannot open it");
+            return false;
+        }
+        identified = platform::IdentifyOpenFile(stream, identity);
+        return true;
+    }
+
+    bool Is(const platform::FileIdentity& other, bool otherIdentified) const {
+        return identified && otherIdentified && identity == other;
+    }
+
+    void Close() {
+        if (stream != nullptr)
+            std::fclose(stream);
+        stream = nullptr;
+    }
+
+    // Removes the file when the open made it, once closed: nothing is left of a command that
+    // was refused.
+    void RemoveMade() {
+        std::error_code ignored;
+        if (created && stream == nullptr)
+            std::filesystem::remove(path, ignored);
+        created = false;
+    }
+
+    bool Write(const std::string& text, std::string& reason) {
+        errno = 0;
+        bool written = platform::EmptyOpenFile(stream);
+        int error = errno;
+        if (written) {
+            written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+            error = errno;
+        }
+        const bool closed = std::fclose(stream) == 0;
+        stream = nullptr;
+        if (written && closed)
+            return true;
+        reason = Reason(error != 0 ? error : errno, "write error");
+        return false;
+    }
+};
 
 void NoteMalformed(const std::string& name, const timeline::Log& log) {
     if (log.malformed.empty())
@@ -87,16 +142,21 @@ void NoteMalformed(const std::string& name, const timeline::Log& log) {
 } // namespace
 
 int MakeTimeline(const TimelineOptions& options) {
-    const std::string html = options.html.empty() ? options.log + ".html" : options.html;
-    if (!options.json.empty() && (std::filesystem::path(html).lexically_normal() ==
-                                      std::filesystem::path(options.json).lexically_normal() ||
-                                  SameFile(html, options.json))) {
+    Output page(options.html.empty() ? options.log + ".html" : options.html, "the page");
+    Output events(options.json, "the trace events");
+    const auto sameOutputs = [&] {
         std::fprintf(stderr, "rovik: the page and the trace events would both be %s\n",
-                     html.c_str());
+                     page.path.c_str());
         return kExitUsage;
-    }
+    };
+    // Spelt alike, they are refused before anything is read or made.
+    if (!events.path.empty() && std::filesystem::path(page.path).lexically_normal() ==
+                                    std::filesystem::path(events.path).lexically_normal())
+        return sameOutputs();
     std::string text, reason;
-    if (!ReadFile(options.log, text, reason)) {
+    platform::FileIdentity logIdentity;
+    bool logIdentified = false;
+    if (!ReadFile(options.log, text, logIdentity, logIdentified, reason)) {
         std::fprintf(stderr, "rovik: cannot read the log %s: %s\n", options.log.c_str(),
                      reason.c_str());
         return kExitFailed;
@@ -111,35 +171,65 @@ int MakeTimeline(const TimelineOptions& options) {
         return kExitFailed;
     }
 
-    for (const std::string* output : {&html, &options.json}) {
-        if (!output->empty() && SameFile(*output, options.log)) {
-            std::fprintf(stderr, "rovik: %s is the log itself, it is left as it is\n",
-                         output->c_str());
-            return kExitFailed;
+    // The outputs compared by the files they name once opened, whatever their spelling: with
+    // the log, with each other, with standard output.
+    std::vector<Output*> outputs = {&page};
+    if (!events.path.empty())
+        outputs.push_back(&events);
+    for (Output* output : outputs) {
+        // Every output closed before any is removed: Windows removes no open file.
+        const auto refuse = [&](int status) {
+            for (Output* opened : outputs)
+                opened->Close();
+            for (Output* opened : outputs)
+                opened->RemoveMade();
+            return status;
+        };
+        if (!output->Open(reason)) {
+            std::fprintf(stderr, "rovik: cannot write %s %s: %s\n", output->what,
+                         output->path.c_str(), reason.c_str());
+            return refuse(kExitFailed);
         }
+        if (output->Is(logIdentity, logIdentified)) {
+            std::fprintf(stderr, "rovik: %s is the log itself, it is left as it is\n",
+                         output->path.c_str());
+            return refuse(kExitFailed);
+        }
+        if (output == &events && events.Is(page.identity, page.identified))
+            return refuse(sameOutputs());
+    }
+    // What rovik says goes to standard error when an output is standard output itself
+    // ("-o /dev/stdout"), where it would be written over the output's start.
+    platform::FileIdentity standardOutput;
+    const bool standardIdentified = platform::IdentifyOpenFile(stdout, standardOutput);
+    std::FILE* says = stdout;
+    for (const Output* output : outputs) {
+        if (output->Is(standardOutput, standardIdentified))
+            says = stderr;
     }
 
     std::string name = options.log;
     const auto separator = name.find_last_of("/\\");
     if (separator != std::string::npos)
         name.erase(0, separator + 1);
-    if (!WriteFile(html, timeline::WriteHtml(log, name), reason)) {
-        std::fprintf(stderr, "rovik: cannot write the page %s: %s\n", html.c_str(), reason.c_str());
+    if (!page.Write(timeline::WriteHtml(log, name), reason)) {
+        std::fprintf(stderr, "rovik: cannot write the page %s: %s\n", page.path.c_str(),
+                     reason.c_str());
         return kExitFailed;
     }
     std::size_t lanes = 0;
     for (const timeline::ProcessLanes& process : timeline::ArrangeLanes(log))
         lanes += process.lanes.size();
-    std::printf("rovik: %s calls on %s %s in %s\n", std::to_string(log.calls.size()).c_str(),
-                std::to_string(lanes).c_str(), lanes == 1 ? "lane" : "lanes", html.c_str());
-    if (!options.json.empty()) {
-        if (!WriteFile(options.json, timeline::WriteTraceEvents(log), reason)) {
+    std::fprintf(says, "rovik: %s calls on %s %s in %s\n", std::to_string(log.calls.size()).c_str(),
+                 std::to_string(lanes).c_str(), lanes == 1 ? "lane" : "lanes", page.path.c_str());
+    if (!events.path.empty()) {
+        if (!events.Write(timeline::WriteTraceEvents(log), reason)) {
             std::fprintf(stderr, "rovik: cannot write the trace events %s: %s\n",
-                         options.json.c_str(), reason.c_str());
+                         events.path.c_str(), reason.c_str());
             return kExitFailed;
         }
-        std::printf("rovik: %s trace events in %s\n", std::to_string(log.calls.size()).c_str(),
-                    options.json.c_str());
+        std::fprintf(says, "rovik: %s trace events in %s\n",
+                     std::to_string(log.calls.size()).c_str(), events.path.c_str());
     }
     return kExitDone;
 }

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
+#include <queue>
 #include <set>
 
 namespace rovik::timeline {
@@ -49,9 +52,14 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
-std::string Percent(double fraction) {
+// A place or a width on the lane, in percent of its span: 0 to 100 whatever the times were
+// (a duration without end is as wide as the lane).
+std::string Percent(double part, double span) {
+    double fraction = part / span;
+    if (!(fraction >= 0))
+        fraction = 0;
     char text[32];
-    std::snprintf(text, sizeof text, "%.4f%%", fraction * 100.0);
+    std::snprintf(text, sizeof text, "%.4f%%", std::min(fraction, 1.0) * 100.0);
     return text;
 }
 
@@ -83,6 +91,15 @@ double AxisStep(double span) {
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
     const double ratio = rough / magnitude;
     return magnitude * (ratio < 1.5 ? 1 : ratio < 3.5 ? 2 : ratio < 7.5 ? 5 : 10);
+}
+
+// The ticks of an axis from 0 at each step across the span, the last at most a rounding past
+// its end: at most 15 (AxisStep makes 8 to 14 steps), counted in integers, so that no time
+// near the largest double makes the count endless.
+int AxisTicks(double span, double step) {
+    constexpr int kMostTicks = 15;
+    const double steps = std::floor(span / step * (1 + 1e-9));
+    return steps >= 0 && steps < kMostTicks ? static_cast<int>(steps) + 1 : kMostTicks;
 }
 
 // A colour per operation: hues a golden angle apart, lightness alternating, in the order of
@@ -150,14 +167,19 @@ constexpr const char* kScript = R"js(
     if (step >= 1e3) return Number((time / 1e3).toPrecision(6)) + " ms";
     return Number(time.toPrecision(6)) + " \u00b5s";
   }
+  // As AxisTicks: the ticks counted in integers, at most 15 per span of the window.
+  function axisTicks(span, step, zoom) {
+    var most = 15 * zoom, steps = Math.floor(span / step * (1 + 1e-9));
+    return steps >= 0 && steps < most ? steps + 1 : most;
+  }
   var zoom = 1;
   function setZoom(value) {
     zoom = Math.min(1024, Math.max(1, value));
     Array.prototype.forEach.call(document.querySelectorAll(".tracks"), function (tracks) {
       tracks.style.width = "calc(" + zoom * 100 + "% - 56px)";
       var span = Number(tracks.getAttribute("data-span")), step = axisStep(span / zoom);
-      var ticks = "", lines = "";
-      for (var i = 0; i * step <= span * (1 + 1e-9); ++i) {
+      var ticks = "", lines = "", count = axisTicks(span, step, zoom);
+      for (var i = 0; i < count; ++i) {
         var left = "left:" + (i * step / span * 100).toFixed(4) + "%";
         ticks += '<div class="tick" style="' + left + '">' + axisLabel(i * step, step) + "</div>";
         lines += '<div class="gridline" style="' + left + '"></div>';
@@ -208,17 +230,30 @@ std::vector<ProcessLanes> ArrangeLanes(const Log& log) {
             std::stable_sort(
                 lane.calls.begin(), lane.calls.end(),
                 [&](std::size_t a, std::size_t b) { return log.calls[a].at < log.calls[b].at; });
+            // Each call goes to the lowest row whose calls end (less the tolerance) by its
+            // start. Starts only grow, so a row once free stays free until it takes a call:
+            // the busy rows wait in a heap by their end, the free ones in a heap by number.
             std::vector<double> rowEnds;
+            using Busy = std::pair<double, int>; // a row's end, the row
+            std::priority_queue<Busy, std::vector<Busy>, std::greater<Busy>> busy;
+            std::priority_queue<int, std::vector<int>, std::greater<int>> free;
             for (const std::size_t index : lane.calls) {
                 const Call& call = log.calls[index];
                 const double start = static_cast<double>(call.at);
-                std::size_t row = 0;
-                while (row < rowEnds.size() && rowEnds[row] - kOverlapTolerance > start)
-                    ++row;
-                if (row == rowEnds.size())
+                while (!busy.empty() && !(busy.top().first - kOverlapTolerance > start)) {
+                    free.push(busy.top().second);
+                    busy.pop();
+                }
+                int row = static_cast<int>(rowEnds.size());
+                if (free.empty()) {
                     rowEnds.push_back(start);
+                } else {
+                    row = free.top();
+                    free.pop();
+                }
                 rowEnds[row] = std::max(rowEnds[row], start + call.duration);
-                lane.rows.push_back(static_cast<int>(row));
+                busy.emplace(rowEnds[row], row);
+                lane.rows.push_back(row);
             }
             lane.rowCount = static_cast<int>(rowEnds.size());
             processes[p].lanes.push_back(std::move(lane));
@@ -285,7 +320,10 @@ std::string WriteHtml(const Log& log, const std::string& name) {
            "data-zoom=\"0.5\">zoom out</button><button data-zoom=\"0\">fit</button></div>\n";
 
     for (const ProcessLanes& process : processes) {
-        const double span = std::max(process.end - static_cast<double>(process.start), 1.0);
+        // A span without end (an infinite duration) is drawn as the largest.
+        const double span =
+            std::min(std::max(process.end - static_cast<double>(process.start), 1.0),
+                     std::numeric_limits<double>::max());
         out += "<section class=\"process\" data-process=\"" + std::to_string(process.process) +
                "\">\n";
         if (severalProcesses) {
@@ -305,9 +343,9 @@ std::string WriteHtml(const Log& log, const std::string& name) {
                FormatNumber(span) + "\">\n<div class=\"axis\">";
         const double step = AxisStep(span);
         std::string gridlines;
-        for (int i = 0; i * step <= span * (1 + 1e-9); ++i) {
+        for (int i = 0, ticks = AxisTicks(span, step); i < ticks; ++i) {
             const double tick = i * step;
-            const std::string left = Percent(tick / span);
+            const std::string left = Percent(tick, span);
             out += "<div class=\"tick\" style=\"left:" + left + "\">" + AxisLabel(tick, step) +
                    "</div>";
             gridlines += "<div class=\"gridline\" style=\"left:" + left + "\"></div>";
@@ -320,12 +358,15 @@ std::string WriteHtml(const Log& log, const std::string& name) {
                    std::to_string(lane.rowCount * kRowHeight + kLanePadding) + "px\">\n";
             for (std::size_t i = 0; i < lane.calls.size(); ++i) {
                 const Call& call = log.calls[lane.calls[i]];
-                const double start = static_cast<double>(call.at - process.start);
+                // In unsigned arithmetic: the distance between any two starts fits 64 bits
+                // without sign, not with one.
+                const double start = static_cast<double>(static_cast<std::uint64_t>(call.at) -
+                                                         static_cast<std::uint64_t>(process.start));
                 out += "<div class=\"bar op" + std::to_string(operations[call.exportName]) +
                        (call.withText ? " error" : "") + "\" data-op=\"" +
                        Escaped(call.exportName) + "\" data-line=\"" + std::to_string(call.line) +
-                       "\" style=\"left:" + Percent(start / span) +
-                       ";width:" + Percent(call.duration / span) +
+                       "\" style=\"left:" + Percent(start, span) +
+                       ";width:" + Percent(call.duration, span) +
                        ";top:" + std::to_string(kBarTop + lane.rows[i] * kRowHeight) +
                        "px\" title=\"" +
                        Escaped("log line " + std::to_string(call.line) + ": " + call.stamp + " | " +

@@ -55,7 +55,8 @@ std::string WriteTraceEvents(const Log& log) {
               FormatNumber(call.duration) + ",\"pid\":" + std::to_string(call.process) +
               ",\"tid\":" + std::to_string(call.system) + ",\"args\":{\"arguments\":{" + arguments +
               "},\"result\":" + std::to_string(call.result) +
-              ",\"answered\":" + JsonString(call.answered) + ",\"text\":" + JsonString(call.text) +
+              ",\"answered\":" + JsonString(call.answered) +
+              ",\"text\":" + (call.withText ? JsonString(Unquoted(call.text)) : "null") +
               ",\"with error text\":" + (call.withText ? "true" : "false") +
               ",\"thread\":" + std::to_string(call.thread) + ",\"time\":" + JsonString(call.stamp) +
               ",\"log line\":" + std::to_string(call.line) + "}}");

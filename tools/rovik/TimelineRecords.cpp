@@ -2,10 +2,13 @@
 // library writes them; a record that differs anywhere is malformed, with where and why.
 #include "TimelineRecords.h"
 
+#include "ShownText.h"
+
 #include <charconv>
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace rovik::timeline {
@@ -16,11 +19,18 @@ constexpr std::string_view kCallRecord = "RovikIF: call ";
 constexpr std::string_view kSummaryRecord = "RovikIF: calls of system ";
 constexpr std::string_view kRecordStart = "RovikIF: call";
 
+// The longest time a record can give, either way: 2^53 microseconds (285 years), within
+// which a double holds every whole microsecond, so that starts and ends add up exactly.
+constexpr std::int64_t kLongestMicroseconds = std::int64_t{1} << 53;
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int HexValue(char c) {
+    return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 bool IsNameStart(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -75,8 +85,11 @@ class Cursor {
         return std::string(TakeWhile(IsNameChar));
     }
 
-    // An integer in decimal, with a minus sign where T is signed, within T.
-    template <typename T> T TakeInteger(const char* what) {
+    // An integer in decimal, with a minus sign where T is signed, within T and, when given,
+    // within lowest to highest.
+    template <typename T>
+    T TakeInteger(const char* what, T lowest = std::numeric_limits<T>::lowest(),
+                  T highest = std::numeric_limits<T>::max()) {
         const std::size_t start = at_;
         if (std::numeric_limits<T>::is_signed)
             TakeIf("-");
@@ -86,16 +99,21 @@ class Cursor {
         }
         T value{};
         const std::string_view digits = From(start);
-        if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec !=
-            std::errc()) {
+        const bool read =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value).ec == std::errc();
+        if (!read || value < lowest || value > highest) {
             at_ = start;
-            Fail(std::string(what) + " " + std::string(digits) + " is out of range");
+            const bool bounded = lowest != std::numeric_limits<T>::lowest() ||
+                                 highest != std::numeric_limits<T>::max();
+            Fail(std::string(what) + " " + Shown(digits) + " is out of range" +
+                 (bounded ? " (" + std::to_string(lowest) + " to " + std::to_string(highest) + ")"
+                          : std::string()));
         }
         return value;
     }
 
-    // A number without sign: digits, and a fraction after a point.
-    double TakeDecimal(const char* what) {
+    // A number without sign: digits, and a fraction after a point; at most highest.
+    double TakeDecimal(const char* what, double highest) {
         const std::size_t start = at_;
         if (TakeWhile(IsDigit).empty())
             Fail(std::string("expected ") + what);
@@ -104,9 +122,11 @@ class Cursor {
         double value = 0;
         const std::string_view digits = From(start);
         if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec !=
-            std::errc()) {
+                std::errc() ||
+            !(value <= highest)) {
             at_ = start;
-            Fail(std::string(what) + " " + std::string(digits) + " is out of range");
+            Fail(std::string(what) + " " + Shown(digits) + " is out of range (0 to " +
+                 std::to_string(static_cast<long long>(highest)) + ")");
         }
         return value;
     }
@@ -163,7 +183,7 @@ std::string TakeValue(Cursor& cursor) {
         (word.rfind("0x", 0) == 0 && all(2, IsHexDigit)))
         return std::string(word);
     throw Failure{start + 1, "expected a number, true, false, null, a pointer or a text, not \"" +
-                                 std::string(word) + "\""};
+                                 Shown(word) + "\""};
 }
 
 void ReadCall(Cursor& cursor, Call& call) {
@@ -171,10 +191,14 @@ void ReadCall(Cursor& cursor, Call& call) {
     call.exportName = cursor.TakeName("the export's name");
     cursor.Take("(");
     bool haveSystem = false;
+    std::set<std::string> names; // of the arguments so far: each is given once
     if (!cursor.TakeIf(")")) {
         do {
             Argument argument;
+            const std::size_t nameStart = cursor.Offset();
             argument.name = cursor.TakeName("an argument's name");
+            if (!names.insert(argument.name).second)
+                throw Failure{nameStart + 1, Shown(argument.name) + " is given twice"};
             cursor.Take("=");
             const std::size_t valueStart = cursor.Offset();
             argument.value = TakeValue(cursor);
@@ -183,7 +207,8 @@ void ReadCall(Cursor& cursor, Call& call) {
                 const auto read =
                     std::from_chars(value.data(), value.data() + value.size(), call.system);
                 if (read.ec != std::errc() || read.ptr != value.data() + value.size())
-                    throw Failure{valueStart + 1, "expected the system id (an int), not " + value};
+                    throw Failure{valueStart + 1,
+                                  "expected the system id (an int), not " + Shown(value)};
                 haveSystem = true;
             }
             call.arguments.push_back(std::move(argument));
@@ -218,9 +243,11 @@ void ReadCall(Cursor& cursor, Call& call) {
     cursor.Take(" thread ");
     call.thread = cursor.TakeInteger<std::uint32_t>("the thread id");
     cursor.Take("; at ");
-    call.at = cursor.TakeInteger<std::int64_t>("the start in microseconds");
+    call.at = cursor.TakeInteger<std::int64_t>("the start in microseconds", -kLongestMicroseconds,
+                                               kLongestMicroseconds);
     cursor.Take(" us; ");
-    call.duration = cursor.TakeDecimal("the duration in microseconds");
+    call.duration = cursor.TakeDecimal("the duration in microseconds",
+                                       static_cast<double>(kLongestMicroseconds));
     cursor.Take(" us");
 }
 
@@ -234,11 +261,12 @@ void ReadSummary(Cursor& cursor, Summary& summary) {
     cursor.Take(" calls, ");
     summary.withText = cursor.TakeInteger<std::uint64_t>("the number of calls with a text");
     cursor.Take(" with an error text, median ");
-    summary.median = cursor.TakeDecimal("the median");
+    summary.median = cursor.TakeDecimal("the median", static_cast<double>(kLongestMicroseconds));
     cursor.Take(" us, 99th percentile ");
-    summary.percentile99 = cursor.TakeDecimal("the 99th percentile");
+    summary.percentile99 =
+        cursor.TakeDecimal("the 99th percentile", static_cast<double>(kLongestMicroseconds));
     cursor.Take(" us, max ");
-    summary.max = cursor.TakeDecimal("the maximum");
+    summary.max = cursor.TakeDecimal("the maximum", static_cast<double>(kLongestMicroseconds));
     cursor.Take(" us");
 }
 
@@ -310,6 +338,25 @@ LineKind ReadLine(std::string_view line, Call& call, Summary& summary, std::stri
     call.stamp = std::string(stamp);
     call.record = std::string(line.substr(prefix));
     return LineKind::kCall;
+}
+
+std::string Unquoted(std::string_view text) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return std::string(text);
+    text = text.substr(1, text.size() - 2);
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+        } else if (text[i + 1] == 'x' && i + 3 < text.size() && IsHexDigit(text[i + 2]) &&
+                   IsHexDigit(text[i + 3])) {
+            bytes += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+            i += 3;
+        } else {
+            bytes += text[++i];
+        }
+    }
+    return bytes;
 }
 
 Log ReadLog(std::string_view text) {

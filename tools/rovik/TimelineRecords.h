@@ -32,8 +32,9 @@ struct Call {
     std::uint32_t process = 0;
     std::uint32_t thread = 0;
     std::int64_t at = 0; // microseconds since the process's first call record; negative
-                         // for a call that started before the one that took that place
-    double duration = 0; // microseconds
+                         // for a call that started before the one that took that place;
+                         // within 2^53 either way
+    double duration = 0; // microseconds, 0 to 2^53
 };
 
 // "RovikIF: calls of system S: NAME N calls, W with an error text, median M us, 99th
@@ -69,11 +70,17 @@ enum class LineKind { kOther, kCall, kSummary, kMalformed };
 
 // Reads one line of a log, without its line feed (a carriage return before it is passed
 // over). A line is a record when its message, after the record prefix, starts with
-// "RovikIF: call"; every other line is kOther. A record that does not read is kMalformed
-// with the reason. Fills in call or summary, whose line number is left to the caller.
+// "RovikIF: call"; every other line is kOther. A record that does not read, or whose times
+// cannot be true (beyond 2^53 microseconds) or that names an argument twice, is kMalformed
+// with the reason, which quotes the record through Shown. Fills in call or summary, whose line
+// number is left to the caller.
 LineKind ReadLine(std::string_view line, Call& call, Summary& summary, std::string& reason);
 
 // Reads every line of a log's text.
 Log ReadLog(std::string_view text);
+
+// The bytes a text in quotes of a record stands for: the quotes taken off, \" and \\ and
+// \xNN undone. The text as given when it is not in quotes.
+std::string Unquoted(std::string_view text);
 
 } // namespace rovik::timeline

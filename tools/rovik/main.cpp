@@ -14,7 +14,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -39,10 +41,29 @@ constexpr const char* kExitCodes = R"(Exit status:
           run); 1 the system cannot be created, or a line too long; 3 as for run;
           130 Ctrl-C where standard input is not a terminal.
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
-          call records, or an output cannot be written; 2 a usage error.
+          call records, an output is the log or cannot be written; 2 a usage error (the
+          page and the trace events one file, compared once opened).
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
-Without a command or -c, rovik reads operations from standard input as a prompt.
-See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
+Without a command or -c, rovik reads operations from standard input as a prompt.)";
+
+// The tool's document: the installed one where this rovik is installed (the documentation
+// directory from the program's), otherwise the source tree's, beside a build tree.
+std::string ToolDocument() {
+    const std::filesystem::path program = VEKO_KALM::platform::ProgramFilePath();
+    std::filesystem::path installed =
+        (program.parent_path() / ROVIK_DOCUMENTS_FROM_PROGRAM / "docs" / "rovik.md")
+            .lexically_normal();
+    std::error_code ignored;
+    if (!program.empty() && std::filesystem::is_regular_file(installed, ignored))
+        return installed.make_preferred().string();
+    return "docs/rovik.md in RovikIF's source tree";
+}
+
+// The exit statuses, and where the script syntax is told.
+std::string Footer() {
+    return std::string(kExitCodes) + "\nSee " + ToolDocument() +
+           " for the script syntax, or type \"help\" at the prompt.";
+}
 
 // A system id is a number of the scripts' syntax (decimal, or hexadecimal after 0x) that
 // fits an int; it is handed on in decimal.
@@ -89,7 +110,7 @@ int RunCommand(int argc, char** argv) {
     // On Windows CLI11 takes "/x" for the option x: a path from the root would be refused.
     // Set before the subcommands are added, which take the setting over.
     app.allow_windows_style_options(false);
-    app.footer(kExitCodes);
+    app.footer(Footer());
     app.set_version_flag("--version", "rovik " ROVIK_VERSION);
     AddSessionOptions(app, options);
 
@@ -104,13 +125,13 @@ int RunCommand(int argc, char** argv) {
     CLI::App* run =
         app.add_subcommand("run", "run a session script (a file, or - for standard input)");
     run->add_option("SCRIPT", script, "the script; standard input when absent or -");
-    run->footer(kExitCodes);
+    run->footer(Footer());
     AddSessionOptions(*run, options);
 
     std::string module;
     CLI::App* check = app.add_subcommand("check", "report what RovikIF finds in an entity module");
     check->add_option("MODULE", module, "the module's path")->required();
-    check->footer(kExitCodes);
+    check->footer(Footer());
     AddSystemOption(*check, options, "system id for the trial creation");
     bool checkJson = false;
     check->add_flag("--json", checkJson, "print the report as one JSON object");
@@ -120,10 +141,12 @@ int RunCommand(int argc, char** argv) {
         "timeline", "draw the call records of a RovikIF log as a page, a lane per system");
     timeline->add_option("LOG", timelineOptions.log, "the log file")->required();
     timeline->add_option("-o,--output", timelineOptions.html,
-                         "the page (default: LOG with \".html\" appended)");
+                         "the page (default: LOG with \".html\" appended; when it is standard "
+                         "output, rovik's own lines go to standard error)");
     timeline->add_option("--json", timelineOptions.json,
-                         "also write the calls as trace events (Trace Event Format)");
-    timeline->footer(kExitCodes);
+                         "also write the calls as trace events (Trace Event Format); not the "
+                         "page's file, however spelt");
+    timeline->footer(Footer());
     app.require_subcommand(0, 1);
 
     try {
