@@ -118,6 +118,12 @@ double BucketMiddle(std::size_t bucket) {
     return kFirstBucketMicroseconds * std::pow(kBucketGrowth, static_cast<double>(bucket) + 0.5);
 }
 
+// The decimals a summary's duration is written with: whole microseconds, and one decimal
+// below one, which would otherwise read as 0.
+int Decimals(double microseconds) {
+    return microseconds < 0.95 ? 1 : 0;
+}
+
 // The smallest duration that the fraction of the calls does not exceed, from the histogram.
 double Percentile(const OperationCalls& calls, double fraction) {
     const auto wanted =
@@ -325,12 +331,16 @@ void WriteCallSummary(int systemId) noexcept {
             Summaries().erase(found);
         }
         for (const OperationCalls& operation : calls.operations) {
+            const double median = Percentile(operation, 0.5);
+            const double percentile99 = Percentile(operation, 0.99);
             VEKO_KALM::TraceLine(
                 VEKO_KALM::kTraceMessage,
-                "RovikIF: calls of system %d: %s %" PRIu64 " calls, %" PRIu64
-                " with an error text, median %.0f us, 99th percentile %.0f us, max %.0f us",
-                systemId, kOperationNames[operation.operation], operation.calls, operation.withText,
-                Percentile(operation, 0.5), Percentile(operation, 0.99), operation.maxMicroseconds);
+                "RovikIF: calls of system %d: %s %" PRIu64 " %s, %" PRIu64
+                " with an error text, median %.*f us, 99th percentile %.*f us, max %.*f us",
+                systemId, kOperationNames[operation.operation], operation.calls,
+                operation.calls == 1 ? "call" : "calls", operation.withText, Decimals(median),
+                median, Decimals(percentile99), percentile99, Decimals(operation.maxMicroseconds),
+                operation.maxMicroseconds);
         }
     } catch (...) {
     }

@@ -224,8 +224,8 @@ TEST_F(Traced, TheReleaseSummarisesTheSystemsCalls) {
     }
     EXPECT_TRUE(resetFound) << testing::PrintToString(summaries);
     const std::regex state(
-        R"(RovikIF: calls of system 5: GetCurrentState 1 calls, 1 with an error )"
-        R"(text, median [0-9]+ us, 99th percentile [0-9]+ us, max [0-9]+ us)");
+        R"(RovikIF: calls of system 5: GetCurrentState 1 call, 1 with an error )"
+        R"(text, median [0-9.]+ us, 99th percentile [0-9.]+ us, max [0-9.]+ us)");
     EXPECT_EQ(
         std::count_if(summaries.begin(), summaries.end(),
                       [&](const std::string& summary) { return std::regex_match(summary, state); }),
@@ -347,9 +347,13 @@ TEST_F(Traced, ACreatedSystemsSummaryCountsTheCallsSinceItsCreation) {
     EXPECT_EQ(calls["ReadCounterValue"].size(), 1u);
     ASSERT_EQ(summaries.size(), calls.size()) << testing::PrintToString(summaries);
 
-    const std::regex shape(
-        R"(RovikIF: calls of system 5: ([A-Za-z]+) ([0-9]+) calls, ([0-9]+) with an error text, )"
-        R"(median ([0-9]+) us, 99th percentile ([0-9]+) us, max ([0-9]+) us)");
+    // One call, N calls; a duration below a microsecond with one decimal (never "0 us"), whole
+    // microseconds above.
+    const std::string duration = "(0\\.[0-9]|[1-9][0-9]*)";
+    const std::regex shape("RovikIF: calls of system 5: ([A-Za-z]+) ([0-9]+) (call|calls), "
+                           "([0-9]+) with an error text, median " +
+                           duration + " us, 99th percentile " + duration + " us, max " +
+                           duration + " us");
     for (const auto& [name, made] : calls) {
         const auto summary = summaries.find(name);
         ASSERT_NE(summary, summaries.end()) << name;
@@ -362,12 +366,13 @@ TEST_F(Traced, ACreatedSystemsSummaryCountsTheCallsSinceItsCreation) {
             withText += call.withText ? 1 : 0;
         }
         EXPECT_EQ(std::stoull(figures[2]), made.size()) << summary->second;
-        EXPECT_EQ(std::stoull(figures[3]), withText) << summary->second;
-        EXPECT_TRUE(StandsFor(std::stod(figures[4]), RecordedPercentile(durations, 0.5)))
+        EXPECT_EQ(figures[3], made.size() == 1 ? "call" : "calls") << summary->second;
+        EXPECT_EQ(std::stoull(figures[4]), withText) << summary->second;
+        EXPECT_TRUE(StandsFor(std::stod(figures[5]), RecordedPercentile(durations, 0.5)))
             << summary->second;
-        EXPECT_TRUE(StandsFor(std::stod(figures[5]), RecordedPercentile(durations, 0.99)))
+        EXPECT_TRUE(StandsFor(std::stod(figures[6]), RecordedPercentile(durations, 0.99)))
             << summary->second;
-        EXPECT_LE(std::fabs(std::stod(figures[6]) -
+        EXPECT_LE(std::fabs(std::stod(figures[7]) -
                             *std::max_element(durations.begin(), durations.end())),
                   0.6)
             << summary->second;

@@ -258,7 +258,9 @@ void ReadSummary(Cursor& cursor, Summary& summary) {
     summary.exportName = cursor.TakeName("the export's name");
     cursor.Take(" ");
     summary.calls = cursor.TakeInteger<std::uint64_t>("the number of calls");
-    cursor.Take(" calls, ");
+    // "1 call", "2 calls"; logs written before the singular say "1 calls".
+    if (!cursor.TakeIf(" call, "))
+        cursor.Take(" calls, ");
     summary.withText = cursor.TakeInteger<std::uint64_t>("the number of calls with a text");
     cursor.Take(" with an error text, median ");
     summary.median = cursor.TakeDecimal("the median", static_cast<double>(kLongestMicroseconds));
