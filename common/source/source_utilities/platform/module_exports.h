@@ -1,7 +1,6 @@
 // A module file's exports as the host tools read them: the file the loader would open for a
-// module name, found without loading it, its export names read from the file itself, and
-// the file a loaded module came from. Part of rovikif_platform_tools, never used by the
-// library itself.
+// module name, found without loading it, and its export names read from the file itself.
+// Part of rovikif_platform_tools, never used by the library itself.
 #pragma once
 
 #include "modules.h"
@@ -48,9 +47,6 @@ struct ModuleFileExports {
 // Bounded reads: whatever the file's size and whatever a damaged table claims, only the
 // headers and the tables are read.
 ModuleFileExports ReadModuleFileExports(const char* path);
-
-// The file a loaded module was loaded from, as the loader names it; empty when unknown.
-std::string LoadedModuleFile(ModuleHandle module);
 
 } // namespace platform
 } // namespace VEKO_KALM

@@ -1,5 +1,5 @@
 // A module file's exports read from the file before anything loads it, where the loader
-// would find the file, and the file a loaded module came from.
+// would find the file.
 #include "../module_exports.h"
 
 #include "../last_error.h"
@@ -224,15 +224,6 @@ ModuleFileExports ReadModuleFileExports(const char* path) {
         posix::ReadElfExports(bytes, result.names, result.boundFromOutside);
     result.problem = problem.reason;
     return result;
-}
-
-std::string LoadedModuleFile(ModuleHandle module) {
-    link_map* map = nullptr;
-    void* handle = posix::DlopenHandle(module);
-    if (handle == nullptr || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
-        map->l_name == nullptr)
-        return std::string();
-    return map->l_name;
 }
 
 } // namespace platform

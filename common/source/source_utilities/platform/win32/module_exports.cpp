@@ -1,5 +1,5 @@
 // A module file's exports read from the file before anything loads it, where LoadLibraryA
-// would find the file, and the file a loaded module came from.
+// would find the file.
 #include "../module_exports.h"
 
 #include "../last_error.h"
@@ -178,21 +178,6 @@ ModuleFileExports ReadModuleFileExports(const char* path) {
         result.error = kErrorBadModuleFormat;
     result.problem = problem.reason;
     return result;
-}
-
-std::string LoadedModuleFile(ModuleHandle module) {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameA(static_cast<HMODULE>(module), &path[0],
-                                                  static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::string();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
 }
 
 } // namespace platform
