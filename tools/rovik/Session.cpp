@@ -15,17 +15,6 @@ namespace rovik {
 
 namespace {
 
-// The variable that chose a system's module.
-std::string ChooserOf(int chosenBy, int system) {
-    if (chosenBy == ROVIKIF_MODULE_OF_OVERRIDE)
-        return "ROVIKIF_MODULE_OVERRIDE";
-    if (chosenBy == ROVIKIF_MODULE_OF_SYSTEM_OVERRIDE)
-        return "ROVIKIF_MODULE_OVERRIDE_" +
-               (system < 0 ? "M" + std::to_string(-static_cast<long long>(system))
-                           : std::to_string(system));
-    return std::string();
-}
-
 // The loader's name for exactly the file: a last component without a dot takes a trailing dot,
 // which tells the loader to add no extension (a module file named without one).
 std::string ExactFileName(const std::string& file) {
@@ -35,6 +24,16 @@ std::string ExactFileName(const std::string& file) {
 }
 
 } // namespace
+
+std::string OverrideVariable(int chosenBy, int system) {
+    if (chosenBy == ROVIKIF_MODULE_OF_OVERRIDE)
+        return "ROVIKIF_MODULE_OVERRIDE";
+    if (chosenBy == ROVIKIF_MODULE_OF_SYSTEM_OVERRIDE)
+        return "ROVIKIF_MODULE_OVERRIDE_" +
+               (system < 0 ? "M" + std::to_string(-static_cast<long long>(system))
+                           : std::to_string(system));
+    return std::string();
+}
 
 Session::Session(std::string modulePath, int system, std::FILE* out)
     : modulePath_(std::move(modulePath)), current_(system), out_(out) {}
@@ -82,7 +81,7 @@ std::string Session::ModuleText(int system) const {
     const Module* module = ModuleOf(system);
     if (module == nullptr)
         return modulePath_;
-    const std::string chooser = ChooserOf(module->chosenBy, system);
+    const std::string chooser = OverrideVariable(module->chosenBy, system);
     return chooser.empty()
                ? module->file
                : module->file + ", chosen by " + chooser + " in place of " + modulePath_;

@@ -17,6 +17,11 @@ namespace rovik {
 
 struct ScriptLine;
 
+// The variable that chose a system's module file (ROVIKIF_MODULE_OVERRIDE,
+// ROVIKIF_MODULE_OVERRIDE_5, ROVIKIF_MODULE_OVERRIDE_M5 for system -5); empty for the host's
+// path.
+std::string OverrideVariable(int chosenBy, int system);
+
 class Session {
   public:
     Session(std::string modulePath, int system, std::FILE* out);
