@@ -1,6 +1,6 @@
 // A module file's exports as the host tools read them: the file the loader would open for a
 // module name, found without loading it, its export names read from the file itself, and
-// the module loaded for a trial as the library loads it. Part of rovikif_platform_tools,
+// the module loaded for a trial as the library loads it. In rovikif_platform_tools,
 // never used by the library itself.
 #pragma once
 
