@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <string>
 
 namespace rovikif {
 
@@ -48,6 +49,12 @@ struct Entry {
     // thread's record: the thread's outermost call on the system frees the entry (and
     // unloads its module) when it returns.
     std::atomic<const ThreadRecord*> freeOnReturn{nullptr};
+
+    // The file the module was loaded from and what chose it (ROVIKIF_MODULE_OF_*): written
+    // under the lifecycle lock by the creation that loads the module, and only then; read by
+    // GetSystemModulePath while the module is held.
+    std::string moduleFile;
+    int moduleChosenBy = 0;
 };
 
 class EntityRegistry {

@@ -15,9 +15,11 @@
 #include "platform/processes.h"
 #include "uString.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 using VEKO_KALM::TraceLine;
@@ -154,6 +156,19 @@ void UnloadModule(Entry& entry) {
     }
 #include "RovikOperations.def"
 
+// GetSystemModulePath's by hand: the buffer as its address, since the host's bytes there are
+// no text unless the call wrote one; the answer chosen behind chosenBy.
+void TraceArgumentsOfGetSystemModulePath(rovikif::TracedCall& traced, int systemId,
+                                         const char* buffer, int size, const int* chosenBy) {
+    try {
+        traced.Argument("systemId", systemId);
+        traced.Argument("buffer", static_cast<const void*>(buffer));
+        traced.Argument("size", size);
+        traced.Argument("chosenBy", chosenBy);
+    } catch (...) {
+    }
+}
+
 // The variable's value when it is set and not empty: read into a buffer on the stack where
 // it fits, through the utility library's reader otherwise (which reads a value too long for
 // any path as empty).
@@ -168,15 +183,20 @@ std::string OverrideValue(const char* name) {
     return VEKO_KALM::ReadEnvironmentVariable(name);
 }
 
-// The module a user names in place of the host's: ROVIKIF_MODULE_OVERRIDE_<id> for one system
-// (ROVIKIF_MODULE_OVERRIDE_M5 for system -5), else ROVIKIF_MODULE_OVERRIDE for every one;
-// empty when neither is set. An unchanged host can so be pointed at another module. Read at
-// every creation, so its cost stays small while neither is set: one pass over the
-// environment's names, and the two look-ups only when a name begins as theirs.
-std::string ModuleOverride(int systemId) {
+// The module a user names in place of the host's, and which variable named it.
+struct Override {
+    std::string path; // empty when neither variable is set
+    int chosenBy = ROVIKIF_MODULE_OF_HOST;
+};
+
+// ROVIKIF_MODULE_OVERRIDE_<id> for one system (ROVIKIF_MODULE_OVERRIDE_M5 for system -5),
+// else ROVIKIF_MODULE_OVERRIDE for every one. An unchanged host can so be pointed at another
+// module. Read at every creation, so its cost stays small while neither is set: one pass over
+// the environment's names, and the two look-ups only when a name begins as theirs.
+Override ModuleOverride(int systemId) {
     static constexpr char kGeneral[] = "ROVIKIF_MODULE_OVERRIDE";
     if (!VEKO_KALM::platform::MayHaveNamesStartingWith(kGeneral))
-        return std::string();
+        return Override();
     char name[sizeof kGeneral + 24];
     std::memcpy(name, kGeneral, sizeof kGeneral - 1);
     char* end = name + sizeof kGeneral - 1;
@@ -197,10 +217,12 @@ std::string ModuleOverride(int systemId) {
     while (count > 0)
         *end++ = digits[--count];
     *end = '\0';
-    std::string path = OverrideValue(name);
-    if (path.empty())
-        path = OverrideValue(kGeneral);
-    return path;
+    Override chosen{OverrideValue(name), ROVIKIF_MODULE_OF_SYSTEM_OVERRIDE};
+    if (chosen.path.empty())
+        chosen = {OverrideValue(kGeneral), ROVIKIF_MODULE_OF_OVERRIDE};
+    if (chosen.path.empty())
+        chosen.chosenBy = ROVIKIF_MODULE_OF_HOST;
+    return chosen;
 }
 
 // The creation behind both creation exports; modulePath is never null.
@@ -217,20 +239,28 @@ int CreateSystemUnguarded(const char* exportName, int systemId, const char* modu
     Entry& entry = *attempt.GetEntry();
     VEKO_KALM::uDll& entity = entry.entity;
 
-    const std::string overridden = ModuleOverride(systemId);
-    if (!overridden.empty()) {
+    const Override overridden = ModuleOverride(systemId);
+    if (!overridden.path.empty()) {
         TraceLine(VEKO_KALM::kTraceWarning,
                   "RovikIF: module for system %d overridden: %s (the host named %s)", systemId,
-                  VEKO_KALM::EscapingControls(overridden).c_str(),
+                  VEKO_KALM::EscapingControls(overridden.path).c_str(),
                   VEKO_KALM::EscapingControls(modulePath).c_str());
-        modulePath = overridden.c_str();
+        modulePath = overridden.path.c_str();
     }
 
+    // A created system keeps the module it holds, and the record of its file.
+    const bool loadedBefore = entity.IsLoaded();
     if (!entity.FindAndLoad(modulePath, -1)) {
         *errorText = rovikif::ErrorText;
         TraceLine(VEKO_KALM::kTraceWarning, "RovikIF: Loading Rovik entity code %s failed",
                   VEKO_KALM::EscapingControls(modulePath).c_str());
         return kLibraryFailure;
+    }
+    if (!loadedBefore) {
+        entry.moduleFile = entity.GetLoadedFile();
+        if (entry.moduleFile.empty())
+            entry.moduleFile = entity.GetModuleName();
+        entry.moduleChosenBy = overridden.chosenBy;
     }
     auto create = reinterpret_cast<RovikEntity_CreateSystem_fn>(entity.GetFunction("CreateSystem"));
     if (create == nullptr) {
@@ -320,6 +350,67 @@ int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorTex
     return result < 0 ? result : systemId;
 }
 
+// The system's module file and what chose it; false for a system without a module. The entry
+// is held, so that it is not freed meanwhile, and its fields are read under its lifecycle
+// lock, which creations and releases take: none runs meanwhile. A thread inside a call on the
+// system, or running its creation or release (a module calling back), reads without taking it:
+// a release on another thread holds the lock while it waits for that call, and the thread's
+// own lifecycle operation holds it already; nothing writes the fields meanwhile.
+bool ReadModuleFile(rovikif::SystemId systemId, std::string& file, int& chosenBy) {
+    bool inserted = false;
+    Entry* const entry = rovikif::Registry.Hold(systemId, false, inserted);
+    if (entry == nullptr)
+        return false;
+    struct Held {
+        Entry* entry;
+        ~Held() { rovikif::Registry.Drop(entry); }
+    } const held{entry};
+    const rovikif::ThreadRecord* self = rovikif::protection::threadRecord;
+    const bool own = rovikif::ThreadIsCalling(self, entry) ||
+                     entry->lifecycleThread.load(std::memory_order_relaxed) ==
+                         VEKO_KALM::platform::CurrentThreadId();
+    std::unique_lock<std::mutex> lock(entry->lifecycle, std::defer_lock);
+    if (!own) {
+        lock.lock();
+        if (entry->removed)
+            return false;
+    }
+    // A created system, or the one whose CreateSystem this thread runs.
+    const bool created =
+        entry->live.load(rovikif::protection::kCheck) ||
+        (self != nullptr && entry->creator.load(std::memory_order_relaxed) == self);
+    if (!created || !entry->entity.IsLoaded())
+        return false;
+    file = entry->moduleFile;
+    chosenBy = entry->moduleChosenBy;
+    return true;
+}
+
+// The buffer gets the whole path or, when it does not fit, an empty text: a path cut short
+// could name another file.
+int GetSystemModulePathUnguarded(int systemId, char* buffer, int size, int* chosenBy,
+                                 char** errorText, rovikif::CallOutcome& outcome) {
+    *errorText = nullptr;
+    const bool writable = buffer != nullptr && size > 0;
+    if (writable)
+        buffer[0] = '\0';
+    if (chosenBy != nullptr)
+        *chosenBy = ROVIKIF_MODULE_NONE;
+    std::string file;
+    int chosen = ROVIKIF_MODULE_NONE;
+    if (!ReadModuleFile(systemId, file, chosen)) {
+        *errorText = rovikif::ErrorText;
+        return 0;
+    }
+    outcome.answered = rovikif::Answered::kModule;
+    if (chosenBy != nullptr)
+        *chosenBy = chosen;
+    if (writable && file.size() < static_cast<std::size_t>(size))
+        std::memcpy(buffer, file.c_str(), file.size() + 1);
+    return file.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX
+                                                           : static_cast<int>(file.size());
+}
+
 int CreateSystemGuarded(const char* exportName, int systemId, const char* modulePath,
                         void* hostData1, void* hostData2, char** errorText,
                         rovikif::CallOutcome& outcome) {
@@ -381,5 +472,23 @@ extern "C" ROVIKIF_API int ReleaseSystem(int systemId, char** errorText) {
     TraceArgumentsOfReleaseSystem(traced, systemId);
     traced.Finish(systemId, result, outcome, *errorText);
     rovikif::WriteCallSummary(systemId);
+    return result;
+}
+
+extern "C" ROVIKIF_API int GetSystemModulePath(int systemId, char* buffer, int size, int* chosenBy,
+                                               char** errorText) {
+    rovikif::CallOutcome outcome;
+    const auto answer = [&] {
+        return rovikif::GuardExport(__func__, errorText, 0, [&] {
+            return GetSystemModulePathUnguarded(systemId, buffer, size, chosenBy, errorText,
+                                                outcome);
+        });
+    };
+    if (!rovikif::CallTraceOn())
+        return answer();
+    rovikif::TracedCall traced(__func__);
+    const int result = answer();
+    TraceArgumentsOfGetSystemModulePath(traced, systemId, buffer, size, chosenBy);
+    traced.Finish(systemId, result, outcome, *errorText);
     return result;
 }

@@ -48,6 +48,7 @@ namespace rovikif {
 // Every export of the C interface, in the list's order.
 enum class Operation {
 #define ROVIKIF_LIFECYCLE_EXPORT(Result, Export, Parameters) Export,
+#define ROVIKIF_QUERY_EXPORT(Result, Export, Parameters) Export,
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn) Export,
 #define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
     Export,
@@ -56,6 +57,7 @@ enum class Operation {
 
 constexpr const char* kOperationNames[] = {
 #define ROVIKIF_LIFECYCLE_EXPORT(Result, Export, Parameters) #Export,
+#define ROVIKIF_QUERY_EXPORT(Result, Export, Parameters) #Export,
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn) #Export,
 #define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
 #Export,

@@ -8,8 +8,10 @@ reads its counters and releases the system. Each call is printed with its result
 there is one, its error text.
 
 The simulator's own controls (running the target) are not RovikIF operations: they are
-looked up in the same module file, which the loader maps once, so they act on the
-instance RovikIF holds (include/rovikif/sim.h, docs/simulator.md).
+looked up in the module file RovikIF loaded for the system, which GetSystemModulePath names
+(ROVIKIF_MODULE_OVERRIDE may have chosen another file than --module, and a bare name is
+searched for); the loader maps that file once, so the controls act on the instance RovikIF
+holds (include/rovikif/sim.h, docs/simulator.md).
 
     python3 examples/python/session.py [--library PATH] [--module PATH] [--system ID]
 
@@ -67,48 +69,44 @@ def load_rovikif(path):
     declare(lib.ReadCounterValue, c_int, c_int, c_int, c_int, c_void_p)
     declare(lib.ConvertCounterValue, ctypes.c_longlong, c_int, c_int, c_void_p)
     declare(lib.ReleaseRovik, c_int, c_int, c_int, ctypes.c_bool)
+    declare(lib.GetSystemModulePath, c_int, c_int, ctypes.c_char_p, c_int,
+            ctypes.POINTER(c_int))
     return lib
 
 
-def load_controls(module_path):
-    """The simulator's controls, from the module file RovikIF loaded."""
-    module = ctypes.CDLL(loader_file_name(module_path))
+# What chose a system's module file (rovikif.h, ROVIKIF_MODULE_OF_*).
+ROVIKIF_MODULE_OF_OVERRIDE = 1
+ROVIKIF_MODULE_OF_SYSTEM_OVERRIDE = 2
+
+
+def module_file(lib, system):
+    """The file RovikIF loaded for the system (bytes) and what chose it, or None."""
+    error_text = ctypes.c_char_p()
+    length = lib.GetSystemModulePath(system, None, 0, None, ctypes.byref(error_text))
+    if length <= 0:
+        return None
+    buffer = ctypes.create_string_buffer(length + 1)
+    chosen_by = ctypes.c_int()
+    if lib.GetSystemModulePath(system, buffer, len(buffer), ctypes.byref(chosen_by),
+                               ctypes.byref(error_text)) != length:
+        return None
+    return buffer.value, chosen_by.value
+
+
+def chooser(chosen_by, system):
+    """The variable that chose the module, or None for the host's path."""
+    if chosen_by == ROVIKIF_MODULE_OF_OVERRIDE:
+        return "ROVIKIF_MODULE_OVERRIDE"
+    if chosen_by == ROVIKIF_MODULE_OF_SYSTEM_OVERRIDE:
+        return "ROVIKIF_MODULE_OVERRIDE_" + ("M%d" % -system if system < 0 else str(system))
+    return None
+
+
+def load_controls(path):
+    """The simulator's controls, from the module file RovikIF loaded (its exact path)."""
+    module = ctypes.CDLL(path)
     declare(module.RovikSim_Run, ctypes.c_int, ctypes.c_int, ctypes.c_ulonglong)
     return module
-
-
-DLL = b".dll"
-
-
-def loader_file_name(module_path):
-    """The file RovikIF's Linux library loads for a module path (bytes), by its own rule.
-
-    Only the last path component (after the last "/" or "\\") counts: when it holds no
-    ".dll", or is ".dll" itself, ".dll" is appended; then it loses each ".dll", every search
-    going on four bytes past where the removed one was (so "m.dll.dll" keeps its second
-    ".dll"). Backslashes become slashes; a last component without a dot gets ".so", and a
-    trailing dot is dropped.
-    """
-    start = max(module_path.rfind(b"/"), module_path.rfind(b"\\")) + 1
-    name = module_path[start:]
-    if DLL not in name or name == DLL:
-        name += DLL
-    kept = bytearray()
-    at = 0
-    while at < len(name):
-        if name.startswith(DLL, at):
-            at += len(DLL)
-            kept += name[at:at + len(DLL)]
-            at += len(DLL)
-        else:
-            kept += name[at:at + 1]
-            at += 1
-    path = (module_path[:start] + bytes(kept)).replace(b"\\", b"/")
-    if b"." not in path[path.rfind(b"/") + 1:]:
-        path += b".so"
-    elif path.endswith(b"."):
-        path = path[:-1]
-    return path
 
 
 def shown(path):
@@ -204,20 +202,32 @@ def main():
               % (shown(library), str(error) or "failed"), file=sys.stderr)
         return 1
     print("library " + shown(library))
-    print("module " + shown(module))
 
     result, error_text = call("CreateSystemFromPath (system %d)" % system,
                               lib.CreateSystemFromPath, system, module, None, None)
     if result == 1 or error_text is not None:
-        print("session.py: system %d cannot be created" % system, file=sys.stderr)
+        print("session.py: system %d cannot be created from %s" % (system, shown(module)),
+              file=sys.stderr)
         return 1
-    try:
-        controls = load_controls(module)
-        completed = run_session(lib, controls, system)
-    except (OSError, AttributeError, UnicodeDecodeError) as error:
-        print("session.py: the module has no simulator controls in %s: %s"
-              % (shown(loader_file_name(module)), str(error) or "not loaded"), file=sys.stderr)
+    # The module line names the file loaded, and the variable that chose it in place of ours.
+    loaded = module_file(lib, system)
+    if loaded is None:
+        print("session.py: RovikIF names no module file for system %d" % system,
+              file=sys.stderr)
         completed = False
+    else:
+        path, chosen_by = loaded
+        variable = chooser(chosen_by, system)
+        print("module " + shown(path) +
+              ("" if variable is None else
+               ", chosen by %s in place of %s" % (variable, shown(module))))
+        try:
+            controls = load_controls(path)
+            completed = run_session(lib, controls, system)
+        except (OSError, AttributeError, UnicodeDecodeError) as error:
+            print("session.py: the module has no simulator controls in %s: %s"
+                  % (shown(path), str(error) or "not loaded"), file=sys.stderr)
+            completed = False
     call("ReleaseSystem", lib.ReleaseSystem, system)
     if not completed:
         return 1

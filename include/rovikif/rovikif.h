@@ -71,6 +71,35 @@ ROVIKIF_API int CreateSystem(int systemId, const std::string& modulePath, void* 
 ROVIKIF_API int CreateSystemFromPath(int systemId, const char* modulePath, void* hostData1,
                                      void* hostData2, char** errorText);
 
+// What chose the module file of a system, as GetSystemModulePath answers it.
+#define ROVIKIF_MODULE_NONE (-1)            /* the system has no module */
+#define ROVIKIF_MODULE_OF_HOST 0            /* the path the host gave to the creation */
+#define ROVIKIF_MODULE_OF_OVERRIDE 1        /* ROVIKIF_MODULE_OVERRIDE */
+#define ROVIKIF_MODULE_OF_SYSTEM_OVERRIDE 2 /* the system's own ROVIKIF_MODULE_OVERRIDE_<id> */
+
+// The file of the module that RovikIF loaded for the system, for a host that reaches the
+// module's own exports beside RovikIF (it loads that file itself and gets the instance RovikIF
+// holds) or shows which module serves it: ROVIKIF_MODULE_OVERRIDE and
+// ROVIKIF_MODULE_OVERRIDE_<id> may have named another module than the host's path, and a bare
+// name is searched for. The path is the loader's (absolute; on Windows in the ANSI code page,
+// as LoadLibraryA takes names), copied while the system's creations and releases are held off,
+// so that a release on another thread cannot free it meanwhile (the call waits for a creation
+// or release of the system under way; one made from inside a call on the system, or from the
+// module's own CreateSystem or ReleaseSystem, does not wait).
+// Answers the path's length in bytes, without the terminating NUL, whether it fits or not:
+// - buffer and size: when size is greater than the length, the path and its NUL are copied;
+//   when size is at least 1 but not greater, buffer[0] is set to NUL and nothing else is
+//   written (a path cut short could name another file); a null buffer, or a size of 0 or less,
+//   is never written: GetSystemModulePath(id, NULL, 0, NULL, &text) asks for the length.
+// - chosenBy, when not null, gets what chose the file (ROVIKIF_MODULE_OF_*).
+// A system without a module (never created, its creation failed or not done yet, released;
+// a module's call from inside its own ReleaseSystem) answers 0 with RovikIF's message text,
+// an empty buffer (when size is at least 1) and ROVIKIF_MODULE_NONE in *chosenBy; a system's
+// own CreateSystem calling it on the creating thread gets the module's file. Otherwise the
+// error text is null.
+ROVIKIF_API int GetSystemModulePath(int systemId, char* buffer, int size, int* chosenBy,
+                                    char** errorText);
+
 // Calls the module's ReleaseSystem, unloads the module and forgets the system. Returns 1
 // when no module is loaded for the system (error text: RovikIF's message), 0 when the
 // module has no ReleaseSystem (the system stays created), the module's result when it is

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform = VEKO_KALM::platform;
@@ -579,6 +581,73 @@ TEST_P(SearchMode, FindsABareNameOnlyInItsPlaces) {
 #endif
 
     EXPECT_EQ(SearchInAChild({places.Name()}), c.outcome);
+}
+
+// What search_host wrote: the file the host tools' search found, where the safe search left it
+// out, the file the library loaded.
+struct HostSearch {
+    std::string found;   // empty: not found
+    std::string outside; // "PLACE: FILE", or empty
+    std::string loaded;  // empty: not loaded
+};
+
+HostSearch SearchAsAHost(const std::string& name) {
+    rovikif_test::TempDirectory directory;
+    const std::string report = directory.Join("report.txt");
+    rovikif_test::ChildProcess child(rovikif_test::ProgramPath("search_host"), {name, report});
+    HostSearch search;
+    if (child.Wait() != 0)
+        return search;
+    std::istringstream lines(rovikif_test::ReadTextFile(report));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("found ", 0) == 0)
+            search.found = line.substr(6);
+        else if (line.rfind("outside ", 0) == 0)
+            search.outside = line.substr(8);
+        else if (line.rfind("loaded ", 0) == 0)
+            search.loaded = line.substr(7);
+    }
+    return search;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+// rovik check's search of a module file and the library's load of the name follow one mode:
+// the file found is the one the library loads, nothing is found where nothing loads, and what
+// the safe search leaves out is named, in a host whose own run path (on Linux) names the
+// working directory.
+TEST_P(SearchMode, IsTheHostToolsSearchToo) {
+    const SearchModeCase& c = GetParam();
+    Places places(std::string("Host") + c.name);
+    ASSERT_TRUE(places.Put(Place::ProgramDirectory, c.programDirectory));
+    ASSERT_TRUE(places.Put(Place::LoaderPath, c.loaderPath));
+    ASSERT_TRUE(places.Put(Place::WorkingDirectory, c.workingDirectory));
+    ASSERT_TRUE(places.Put(Place::PathDirectory, c.pathDirectory));
+    rovikif_test::WorkingDirectoryChange change(places.Directory(Place::WorkingDirectory));
+    PathInFront path(places.Directory(Place::PathDirectory));
+    VariableSet mode("ROVIKIF_MODULE_SEARCH", c.mode);
+#ifndef _WIN32
+    VariableSet loaderPath("LD_LIBRARY_PATH", places.Directory(Place::LoaderPath).c_str());
+#endif
+
+    const HostSearch search = SearchAsAHost(places.Name());
+    EXPECT_EQ(!search.found.empty(), c.outcome != kNotFound) << search.found;
+    EXPECT_EQ(!search.loaded.empty(), c.outcome == kLoaded) << search.loaded;
+    if (!search.loaded.empty()) {
+        EXPECT_TRUE(SameFile(search.found, search.loaded))
+            << "found " << search.found << ", loaded " << search.loaded;
+    }
+    const bool safe = c.mode != nullptr && std::strcmp(c.mode, "safe") == 0;
+    std::string outside;
+    if (safe && c.outcome == kNotFound && c.workingDirectory != nullptr)
+        outside = "the working directory: " + places.Directory(Place::WorkingDirectory);
+    else if (safe && c.outcome == kNotFound && c.pathDirectory != nullptr)
+        outside = "PATH: " + places.Directory(Place::PathDirectory);
+    EXPECT_EQ(search.outside.substr(0, outside.size()), outside);
+    EXPECT_EQ(search.outside.empty(), outside.empty()) << search.outside;
 }
 
 const SearchModeCase kSearchModeCases[] = {

@@ -11,6 +11,7 @@
 #   SIMULATOR  optional: the simulator's module file, copied to each path of SIMULATOR_AT
 #   SIMULATOR_AT, TEXT_AT  optional: paths under WORK_DIR that get a copy of the simulator,
 #              and a plain text file that no loader takes (lists)
+#   ENVIRONMENT optional: NAME=VALUE settings for the script (a list)
 # In ARGS, SIMULATOR_AT and TEXT_AT, "<e9>" stands for the byte 0xE9, which is not UTF-8.
 if(NOT PYTHON)
   message(FATAL_ERROR "no python3 found: scripts/setup.sh installs it")
@@ -22,6 +23,10 @@ foreach(variable VEKO_TRACE_LOGGING VEKO_TRACE_DEBUGCLIENT_PID VEKO_TRACE_LOGGIN
                  VEKO_TRACE_DATA_DIR VEKO_TRACE_SETTINGS_DIR PYTHONPATH PYTHONHOME
                  PYTHONSTARTUP)
   unset(ENV{${variable}})
+endforeach()
+foreach(setting IN LISTS ENVIRONMENT)
+  string(REGEX MATCH "^([^=]+)=(.*)$" matched "${setting}")
+  set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
 endforeach()
 if(PRELOAD)
   set(ENV{LD_PRELOAD} "${PRELOAD}")

@@ -14,6 +14,8 @@
 #   PRESENT    optional: files that must exist after the run (a list)
 #   JSON_CHECKS optional: standard output must be one JSON object, a report of rovik check
 #              --json with these checks of check_json.py (a list); PYTHON runs it
+#   COPIES     optional: SOURCE|NAME pairs (a list): files copied into WORK_DIR before the run
+#   IN_WORK_DIR optional: when set, rovik runs with WORK_DIR as its working directory
 # An argument "<empty>" in ARGS is passed as an empty argument.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/profile")
@@ -29,6 +31,16 @@ endforeach()
 foreach(file IN LISTS ABSENT PRESENT)
   file(REMOVE "${file}")
 endforeach()
+foreach(copy IN LISTS COPIES)
+  string(REPLACE "|" ";" copy "${copy}")
+  list(GET copy 0 source)
+  list(GET copy 1 name)
+  file(COPY_FILE "${source}" "${WORK_DIR}/${name}")
+endforeach()
+set(directory_option)
+if(IN_WORK_DIR)
+  set(directory_option WORKING_DIRECTORY "${WORK_DIR}")
+endif()
 
 set(input_option)
 if(INPUT)
@@ -44,6 +56,7 @@ endif()
 list(FIND ARGS "<empty>" empty_at)
 if(empty_at EQUAL -1)
   execute_process(COMMAND ${memcheck} ${ROVIK} ${ARGS} ${input_option}
+                  ${directory_option}
                   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 else()
   list(SUBLIST ARGS 0 ${empty_at} before)
@@ -54,6 +67,7 @@ else()
     list(SUBLIST ARGS ${after_at} -1 after)
   endif()
   execute_process(COMMAND ${memcheck} ${ROVIK} ${before} "" ${after} ${input_option}
+                  ${directory_option}
                   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 endif()
 string(REPLACE "\r\n" "\n" output "${output}")

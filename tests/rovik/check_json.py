@@ -44,7 +44,8 @@ def answer(value, where):
 
 def check_form(report):
     keys(report, "the report",
-         ["module", "file", "entryPoints", "trial", "usable", "warning", "problem"])
+         ["module", "file", "whyNoFile", "entryPoints", "trial", "usable", "warning",
+          "problem"])
     expect(isinstance(report["module"], str), "module is not a string")
     expect(isinstance(report["usable"], bool), "usable is not true or false")
     for name in ("warning", "problem"):
@@ -52,6 +53,9 @@ def check_form(report):
     expect(report["usable"] == (report["problem"] is None),
            "usable must be true exactly when there is no problem")
     file = report["file"]
+    expect((file is None) == isinstance(report["whyNoFile"], str) and
+           (file is None or report["whyNoFile"] is None),
+           "whyNoFile says why exactly when there is no file")
     if file is None:
         expect(report["entryPoints"] == [] and report["trial"] is None,
                "a module whose file cannot be read has no entry points and no trial")
@@ -79,8 +83,16 @@ def check_form(report):
             expect(entry["name"] in miss["text"], f"{miss['text']!r} names no {entry['name']}")
     trial = report["trial"]
     if trial is not None:
-        keys(trial, "trial", ["system", "loadedAs", "create", "release"])
+        keys(trial, "trial", ["system", "loadedAs", "loadedByRovikIF", "create", "release"])
         answer(trial["create"], "trial.create")
+        loaded = trial["loadedByRovikIF"]
+        if loaded is not None:
+            keys(loaded, "trial.loadedByRovikIF", ["path", "chosenBy"])
+            expect(loaded["chosenBy"] is None or
+                   re.fullmatch(r"ROVIKIF_MODULE_OVERRIDE(_M?\d+)?", loaded["chosenBy"]),
+                   f"trial.loadedByRovikIF.chosenBy {loaded['chosenBy']!r}")
+        expect((loaded is None) == (trial["release"] is None),
+               "RovikIF names the file it loaded exactly when it held the system")
         if trial["release"] is not None:
             answer(trial["release"], "trial.release")
 

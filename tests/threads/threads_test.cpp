@@ -511,4 +511,116 @@ TEST(Threads, FirstCreationsOnEightThreadsWriteOneLogFile) {
         EXPECT_EQ(ReleaseSystem(100 + i, &text), 100 + i);
 }
 
+// ---- the module's file, asked while the system is released --------------------------------
+
+// GetSystemModulePath's answer, with the buffer it filled.
+struct PathAnswer {
+    int length = -100;
+    std::string path;
+    int chosenBy = -100;
+    char* text = reinterpret_cast<char*>(1);
+};
+
+PathAnswer AskModulePath(int systemId) {
+    PathAnswer answer;
+    char buffer[4096];
+    std::memset(buffer, 'x', sizeof buffer);
+    answer.length =
+        GetSystemModulePath(systemId, buffer, sizeof buffer, &answer.chosenBy, &answer.text);
+    answer.path.assign(buffer, strnlen(buffer, sizeof buffer));
+    return answer;
+}
+
+// "" when the answer is a system's without a module, else what it was.
+std::string WithoutAModule(const PathAnswer& answer, const char* messageText) {
+    if (answer.length == 0 && answer.path.empty() && answer.chosenBy == ROVIKIF_MODULE_NONE &&
+        answer.text == messageText)
+        return "";
+    return "answered " + std::to_string(answer.length) + " \"" + answer.path + "\"";
+}
+
+// A copy asked for while the module's ReleaseSystem runs on another thread waits for the
+// release to end, and then answers as a system without a module: it never reads the entry of a
+// system being freed.
+TEST(Threads, ModulePathWaitsForTheReleaseUnderWay) {
+    EntityModule entity("entity_full");
+    const char* messageText = MessageText();
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(11, entity.Path(), nullptr, nullptr, &text), 0);
+    ASSERT_GT(AskModulePath(11).length, 0);
+    entity.CloseGate("ReleaseSystem");
+    std::atomic<int> released{-100};
+    std::thread release([&] {
+        char* own = nullptr;
+        released = ReleaseSystem(11, &own);
+    });
+    while (entity.GateEntered() == 0)
+        std::this_thread::yield();
+
+    std::atomic<bool> answered{false};
+    PathAnswer answer;
+    std::thread asker([&] {
+        answer = AskModulePath(11);
+        answered = true;
+    });
+    // The asker has every chance to answer early; it must not before the release has ended.
+    for (int i = 0; i < 10000 && !answered.load(); ++i)
+        std::this_thread::yield();
+    EXPECT_FALSE(answered.load()) << "GetSystemModulePath answered during the release";
+    entity.OpenGate();
+    release.join();
+    asker.join();
+    EXPECT_EQ(released.load(), 11);
+    EXPECT_EQ(WithoutAModule(answer, messageText), "");
+}
+
+// Threads ask for the file of a system that two others create and release over and over:
+// every answer is the whole path of the one module or a system's without a module, never a
+// torn or freed copy (the sanitizers' runs see any use of freed memory).
+TEST(Threads, ModulePathIsWholeOrAbsentWhileOthersCreateAndRelease) {
+    EntityModule entity("entity_full");
+    const char* messageText = MessageText();
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(12, entity.Path(), nullptr, nullptr, &text), 0);
+    const PathAnswer created = AskModulePath(12);
+    ASSERT_GT(created.length, 0);
+    ASSERT_EQ(ReleaseSystem(12, &text), 12);
+
+    constexpr int kRounds = 200;
+    constexpr int kAskers = 3;
+    std::atomic<int> workersDone{0};
+    std::vector<std::string> failures(kAskers + 2);
+    OnThreadsAtOnce(kAskers + 2, [&](int i) {
+        if (i >= kAskers) {
+            for (int round = 0; round < kRounds && failures[i].empty(); ++round) {
+                char* own = nullptr;
+                const int result =
+                    CreateSystemFromPath(12, entity.Path().c_str(), nullptr, nullptr, &own);
+                if (result != 0)
+                    failures[i] = "creation answered " + std::to_string(result);
+                const int releasedAnswer = ReleaseSystem(12, &own);
+                // A creation of the other worker may have come between: a release of a system
+                // released already answers 1.
+                if (releasedAnswer != 12 && releasedAnswer != 1)
+                    failures[i] = "release answered " + std::to_string(releasedAnswer);
+            }
+            workersDone.fetch_add(1);
+            return;
+        }
+        while (workersDone.load() < 2 && failures[i].empty()) {
+            const PathAnswer answer = AskModulePath(12);
+            if (answer.length == 0) {
+                failures[i] = WithoutAModule(answer, messageText);
+                continue;
+            }
+            if (answer.length != created.length || answer.path != created.path ||
+                answer.chosenBy != ROVIKIF_MODULE_OF_HOST || answer.text != nullptr)
+                failures[i] = "answered " + std::to_string(answer.length) + " \"" + answer.path +
+                              "\" (" + std::to_string(answer.chosenBy) + ")";
+        }
+    });
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+}
+
 } // namespace

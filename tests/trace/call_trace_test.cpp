@@ -122,6 +122,30 @@ TEST_F(Traced, EveryOperationIsOnRecordWithHowItWasAnswered) {
     EXPECT_EQ(CallRecords("ReleaseSystem").size(), 2u);
 }
 
+// GetSystemModulePath is on record too, its buffer by its address (the host's bytes there are
+// no text before the call), the chooser behind chosenBy, how it was answered.
+TEST_F(Traced, ModulePathIsOnRecord) {
+    SetUpTrace(true);
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(4, entity.Path(), nullptr, nullptr, &text), 0);
+    char buffer[4096];
+    int chosenBy = -100;
+    const int length = GetSystemModulePath(4, buffer, sizeof buffer, &chosenBy, &text);
+    ASSERT_GT(length, 0);
+    GetSystemModulePath(5, nullptr, 0, nullptr, &text);
+    const auto records = CallRecords("GetSystemModulePath");
+    ASSERT_EQ(records.size(), 2u);
+    const std::regex module("RovikIF: call GetSystemModulePath\\(systemId=4, buffer=0x[0-9a-f]+, "
+                            "size=4096, chosenBy=0\\) = " +
+                            std::to_string(length) + "; module; text null; .*");
+    EXPECT_TRUE(std::regex_match(records[0], module)) << records[0];
+    const std::regex none("RovikIF: call GetSystemModulePath\\(systemId=5, buffer=null, size=0, "
+                          "chosenBy=null\\) = 0; not loaded; text RovikIF message; .*");
+    EXPECT_TRUE(std::regex_match(records[1], none)) << records[1];
+    EXPECT_EQ(ReleaseSystem(4, &text), 4);
+}
+
 // ---- one record's fields -------------------------------------------------------------------
 
 TEST_F(Traced, ARecordNamesItsArgumentsAnswerTextProcessThreadAndTimes) {

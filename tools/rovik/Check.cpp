@@ -93,12 +93,14 @@ bool IsCxxName(std::string_view exported) {
     return exported.rfind("_Z", 0) == 0 || exported.rfind('?', 0) == 0;
 }
 
-// A C++ name for the function: Itanium ("_Z" ... "<length><name>") or Microsoft ("?name@").
+// The C++ name of a function of that name outside any class or namespace, which is what a
+// missing extern "C" gives: Itanium "_Z<length><name><parameters>", Microsoft "?name@@...". A
+// member or a namespace's function of the same name
+// (_ZN5clang7CodeGen11CGDebugInfo11CreateMacro..., ?CreateMacro@CGDebugInfo@@...) is another
+// function.
 bool IsMangledFormOf(const std::string& exported, const std::string& name) {
-    if (exported.rfind("_Z", 0) == 0) {
-        return exported.find(std::to_string(name.size()) + name) != std::string::npos;
-    }
-    return exported.rfind("?" + name + "@", 0) == 0;
+    return exported.rfind("_Z" + std::to_string(name.size()) + name, 0) == 0 ||
+           exported.rfind("?" + name + "@@", 0) == 0;
 }
 
 bool Exports(const std::vector<std::string>& names, const char* name) {
@@ -121,11 +123,17 @@ struct EntryPointFound {
     bool boundFromOutside = false;
 };
 
+// How far an export's name may be from a looked-up one to be its near miss: the same letters
+// in another case (0), or one letter left out, added, changed, or two neighbours swapped (1).
+// A name that differs more is another function: the C library exports getpass, three letters
+// off GetDPMask, and nobody meant one for the other.
+constexpr std::size_t kNearMissDistance = 1;
+
 // Each entry point RovikIF looks up, whether the module exports it, and the exports that
 // RovikIF would miss it under: one named after RovikIF's export where the entry point has
 // another name; and, for an entry point the module does not export, its C++ names and the
-// exports RovikIF never looks up whose names are near it (NearNames: letter case, or a few
-// letters off), nearest first.
+// exports RovikIF never looks up whose names are a slip of it (letter case, or one letter:
+// kNearMissDistance), nearest first.
 std::vector<EntryPointFound> FindEntryPoints(const std::vector<std::string>& exports) {
     const std::vector<LookedUp> lookedUp = LookedUpEntryPoints();
     const std::vector<Rename> renames = Renames(lookedUp);
@@ -147,18 +155,23 @@ std::vector<EntryPointFound> FindEntryPoints(const std::vector<std::string>& exp
     std::map<std::string, std::size_t> nearest;
     for (std::size_t i = 0; i < lookedUp.size(); ++i) {
         const std::string_view name = lookedUp[i].entryPoint;
-        // Only names within the distance's reach in length can be near.
-        std::vector<std::string_view> candidates;
+        // Nearest first, ties in the export table's order. Only names within the distance's
+        // reach in length can be near.
+        std::vector<std::pair<std::size_t, std::string_view>> candidates;
         for (const std::string_view candidate : neverLookedUp) {
             const std::size_t longer = std::max(candidate.size(), name.size());
             const std::size_t shorter = std::min(candidate.size(), name.size());
-            if (longer - shorter <= NearDistance(name))
-                candidates.push_back(candidate);
-        }
-        near[i] = NearNames(name, candidates);
-        for (const std::string& candidate : near[i]) {
+            if (longer - shorter > kNearMissDistance)
+                continue;
             const std::size_t distance = NameDistance(candidate, name);
-            const auto [at, inserted] = nearest.emplace(candidate, distance);
+            if (distance <= kNearMissDistance)
+                candidates.emplace_back(distance, candidate);
+        }
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& [distance, candidate] : candidates) {
+            near[i].emplace_back(candidate);
+            const auto [at, inserted] = nearest.emplace(std::string(candidate), distance);
             if (!inserted)
                 at->second = std::min(at->second, distance);
         }
@@ -234,44 +247,78 @@ std::string WhatIsThere(const std::string& module, const std::string& file) {
     return "";
 }
 
+// Where RovikIF's loader looks for a bare name in the current mode (module_search_mode.h):
+// "the program's directory, the system loader's search, the working directory and PATH", or
+// the first two with ROVIKIF_MODULE_SEARCH=safe.
+std::string SearchedPlaces() {
+    std::string places;
+    const std::size_t count = platform::SearchedPlaces();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            places += i + 1 == count ? " and " : ", ";
+        places += platform::SearchPlaceName(platform::kSearchPlaces[i]);
+    }
+    if (platform::SafeModuleSearch())
+        places += " (ROVIKIF_MODULE_SEARCH=safe)";
+    return places;
+}
+
 // The module's file as RovikIF's loader finds it, and its exports read from the file.
 struct ModuleFile {
     std::string name;       // as the host names it
     std::string loaderName; // what RovikIF hands the loader
     std::string file;       // the file found, or what was looked for
+    bool found = false;
     platform::ModuleFileExports read;
     std::string failure; // why RovikIF cannot load it; empty when its exports were read
 };
+
+// The file missing: which file was looked for, under which name the loader is handed it (the
+// name RovikIF's trace records: "uDll: failed to load NAME with error code 126"), where a bare
+// name was searched for, where the safe search left it out, what the name itself is.
+std::string MissingFile(const ModuleFile& found) {
+    const bool bare = found.loaderName.find_first_of("\\/") == std::string::npos;
+    std::string failure = "looked for " + found.file;
+    if (found.loaderName != found.file)
+        failure += " (RovikIF hands the loader " + found.loaderName + ")";
+    if (bare)
+        failure += " in " + SearchedPlaces();
+    failure += ": missing (error 126)";
+    std::string outside;
+    platform::SearchPlace place;
+    if (platform::FindModuleFileOutsideTheSearch(found.loaderName.c_str(), outside, place))
+        failure += std::string("; found in ") + platform::SearchPlaceName(place) +
+                   ", which the safe search leaves out: " + outside;
+    return failure + WhatIsThere(found.name, found.file);
+}
 
 ModuleFile ReadModule(const std::string& module) {
     ModuleFile found;
     found.name = module;
     found.loaderName = VEKO_KALM::uDll::LoaderName(module.c_str());
-    if (!platform::FindModuleFile(found.loaderName.c_str(), found.file)) {
-        const bool bare = found.loaderName.find_first_of("\\/") == std::string::npos;
-        found.failure = "looked for " + found.file +
-                        (bare ? " in the program's directory, the system loader's search, the "
-                                "working directory and PATH"
-                              : "") +
-                        ": missing (error 126)" + WhatIsThere(module, found.file);
+    found.found = platform::FindModuleFile(found.loaderName.c_str(), found.file);
+    if (!found.found) {
+        found.failure = MissingFile(found);
         return found;
     }
+    // Every reason names the file read.
     found.read = platform::ReadModuleFileExports(found.file.c_str());
     if (found.read.error != 0) {
-        found.failure =
-            std::string(found.read.problem) + " (error " + std::to_string(found.read.error) + ")";
+        found.failure = found.file + ": " + found.read.problem + " (error " +
+                        std::to_string(found.read.error) + ")";
     } else if (found.read.problem != nullptr) {
         found.failure = found.file + ": its export table cannot be read: " + found.read.problem;
     } else if (Exports(found.read.names, kRovikLibraryExport)) {
-        found.failure = "the file is RovikIF itself (or a copy of it), not an entity module "
-                        "(error 193)";
+        found.failure = found.file + ": the file is RovikIF itself (or a copy of it), not an "
+                                     "entity module (error 193)";
     }
     return found;
 }
 
 // Loads the module as RovikIF does; null with the loader's reason when it does not load.
 platform::ModuleHandle LoadForTrial(const ModuleFile& module, std::string& failure) {
-    platform::ModuleHandle handle = platform::LoadModule(module.loaderName.c_str());
+    platform::ModuleHandle handle =
+        platform::LoadModuleAsTheLibraryDoes(module.loaderName.c_str(), module.file);
     if (handle != nullptr)
         return handle;
     const std::uint32_t code = platform::LastErrorCode();
@@ -302,18 +349,40 @@ std::string AnswerText(const Answered& answer) {
            (answer.text ? ", error " + Quoted(answer.text->c_str()) : "");
 }
 
+// The module file RovikIF loaded for the trial's system, and the variable that chose it (empty
+// for the name checked).
+struct RovikIFModule {
+    std::string file;
+    std::string chosenBy;
+};
+
 // What the trial found.
 struct TrialFound {
     std::string loadedAs;
     Answered created;
-    std::optional<Answered> released; // when RovikIF held the system
+    std::optional<RovikIFModule> module; // when RovikIF held the system
+    std::optional<Answered> released;    // when RovikIF held the system
 };
+
+// The file RovikIF loaded for the system (GetSystemModulePath), when it holds one.
+std::optional<RovikIFModule> ModuleOfTheSystem(int system) {
+    char* text = nullptr;
+    const int length = GetSystemModulePath(system, nullptr, 0, nullptr, &text);
+    if (length <= 0)
+        return std::nullopt;
+    std::vector<char> file(static_cast<std::size_t>(length) + 1, '\0');
+    int chosenBy = ROVIKIF_MODULE_NONE;
+    if (GetSystemModulePath(system, file.data(), length + 1, &chosenBy, &text) != length)
+        return std::nullopt;
+    return RovikIFModule{file.data(), OverrideVariable(chosenBy, system)};
+}
 
 // The whole report: what check found, step by step.
 struct Report {
     std::string module;
     ModuleFile file;
     std::optional<platform::FileFacts> facts;
+    std::string whyNoFacts; // why `facts` is empty
     std::vector<EntryPointFound> entryPoints;
     std::optional<TrialFound> trial;
     std::string problem; // why the module cannot be used; empty when it can
@@ -451,6 +520,18 @@ void Trial(const Options& options, Report& report, bool print) {
                   "released again)";
     }
     if (held) {
+        // The file RovikIF loaded is the module checked, unless an override chose another.
+        trial.module = ModuleOfTheSystem(options.system);
+        if (trial.module && !SameFile(trial.module->file, module.file)) {
+            const std::string chooser = trial.module->chosenBy.empty()
+                                            ? std::string()
+                                            : ", chosen by " + trial.module->chosenBy;
+            if (print)
+                std::printf("  RovikIF loaded %s%s\n", trial.module->file.c_str(), chooser.c_str());
+            if (failure.empty())
+                failure = "RovikIF loaded " + trial.module->file + chooser + ", not " +
+                          module.file + ": the trial tried that module, not this one";
+        }
         text = nullptr;
         const int released = ReleaseSystem(options.system, &text);
         trial.released = Keep(released, text);
@@ -489,6 +570,27 @@ std::string FactsText(const platform::FileFacts& facts) {
            UtcTimeText(facts.modified);
 }
 
+// The facts of the file read, whatever it turned out to be; why there are none when it is not
+// a regular file or there is no file.
+void ReadFacts(Report& report) {
+    const ModuleFile& file = report.file;
+    if (!file.found) {
+        report.whyNoFacts = file.failure;
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file.file, error);
+    platform::FileFacts facts;
+    if (std::filesystem::is_directory(status))
+        report.whyNoFacts = file.file + " is a directory";
+    else if (!error && !std::filesystem::is_regular_file(status))
+        report.whyNoFacts = file.file + " is not a regular file";
+    else if (!platform::ReadFileFacts(file.file.c_str(), facts))
+        report.whyNoFacts = "the facts of " + file.file + " cannot be read";
+    else
+        report.facts = facts;
+}
+
 std::string JsonAnswer(const Answered& answer) {
     return "{\"result\": " + std::to_string(answer.result) +
            ", \"text\": " + (answer.text ? JsonString(*answer.text) : "null") + "}";
@@ -510,6 +612,7 @@ std::string ReportJson(const Options& options, const Report& report) {
     } else {
         out += "null";
     }
+    out += ",\n  \"whyNoFile\": " + JsonTextOrNull(report.facts ? "" : report.whyNoFacts);
     out += ",\n  \"entryPoints\": [";
     bool firstEntry = true;
     for (const EntryPointFound& entry : report.entryPoints) {
@@ -532,8 +635,13 @@ std::string ReportJson(const Options& options, const Report& report) {
     }
     out += report.entryPoints.empty() ? "],\n  \"trial\": " : "\n  ],\n  \"trial\": ";
     if (report.trial) {
+        std::string module = "null";
+        if (report.trial->module)
+            module = "{\"path\": " + JsonString(report.trial->module->file) +
+                     ", \"chosenBy\": " + JsonTextOrNull(report.trial->module->chosenBy) + "}";
         out += "{\"system\": " + std::to_string(options.system) +
                ", \"loadedAs\": " + JsonString(report.trial->loadedAs) +
+               ",\n            \"loadedByRovikIF\": " + module +
                ",\n            \"create\": " + JsonAnswer(report.trial->created) +
                ",\n            \"release\": " +
                (report.trial->released ? JsonAnswer(*report.trial->released) : "null") + "}";
@@ -579,17 +687,18 @@ int CheckModule(const Options& options, const std::string& module, CheckFormat f
     if (text)
         std::printf("rovik check: %s\n", module.c_str());
     report.file = ReadModule(module);
+    ReadFacts(report);
     if (!report.file.failure.empty()) {
         report.problem = report.file.failure;
-        if (text)
+        if (text) {
             std::printf("  not loaded: %s\n", report.problem.c_str());
-        else
+            if (report.facts)
+                std::printf("  file %s\n", FactsText(*report.facts).c_str());
+        } else {
             std::fputs(ReportJson(options, report).c_str(), stdout);
+        }
         return kExitFailed;
     }
-    platform::FileFacts facts;
-    if (platform::ReadFileFacts(report.file.file.c_str(), facts))
-        report.facts = facts;
     report.entryPoints = FindEntryPoints(report.file.read.names);
     for (EntryPointFound& entry : report.entryPoints)
         entry.boundFromOutside = Exports(report.file.read.boundFromOutside, entry.name);

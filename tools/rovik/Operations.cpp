@@ -301,8 +301,14 @@ int SystemArgument(Session& s, const Arguments& a) {
     return system == -1 ? s.Current() : static_cast<int>(system);
 }
 
+// A module that an override chose is named, as the session's first is.
 void Create(Session& s, const Arguments& a) {
-    s.Create(SystemArgument(s, a));
+    const int system = SystemArgument(s, a);
+    if (!s.Create(system))
+        return;
+    const Session::Module* module = s.ModuleOf(system);
+    if (module != nullptr && module->chosenBy != ROVIKIF_MODULE_OF_HOST)
+        s.Note("module " + s.ModuleText(system));
 }
 
 void ReleaseSystemOperation(Session& s, const Arguments& a) {
@@ -324,7 +330,7 @@ void UseSystem(Session& s, const Arguments& a) {
 constexpr unsigned long long kRunSlice = 1ull << 18;
 
 void Run(Session& s, const Arguments& a) {
-    auto run = reinterpret_cast<RovikSim_Run_fn>(s.Control("RovikSim_Run"));
+    auto run = reinterpret_cast<RovikSim_Run_fn>(s.Control("run", "RovikSim_Run"));
     if (run == nullptr)
         return;
     const auto cycles = static_cast<unsigned long long>(a.Get("cycles"));
@@ -346,7 +352,7 @@ void Run(Session& s, const Arguments& a) {
 }
 
 void Halt(Session& s, const Arguments&) {
-    auto halt = reinterpret_cast<RovikSim_Halt_fn>(s.Control("RovikSim_Halt"));
+    auto halt = reinterpret_cast<RovikSim_Halt_fn>(s.Control("halt", "RovikSim_Halt"));
     if (halt == nullptr)
         return;
     char* text = nullptr;
@@ -355,7 +361,7 @@ void Halt(Session& s, const Arguments&) {
 }
 
 void Access(Session& s, const Arguments& a) {
-    auto access = reinterpret_cast<RovikSim_Access_fn>(s.Control("RovikSim_Access"));
+    auto access = reinterpret_cast<RovikSim_Access_fn>(s.Control("access", "RovikSim_Access"));
     if (access == nullptr)
         return;
     char* text = nullptr;
@@ -365,7 +371,7 @@ void Access(Session& s, const Arguments& a) {
 }
 
 void Clock(Session& s, const Arguments&) {
-    auto clock = reinterpret_cast<RovikSim_Clock_fn>(s.Control("RovikSim_Clock"));
+    auto clock = reinterpret_cast<RovikSim_Clock_fn>(s.Control("clock", "RovikSim_Clock"));
     if (clock == nullptr)
         return;
     unsigned long long cycles = 0;

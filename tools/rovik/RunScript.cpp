@@ -87,8 +87,10 @@ int RunText(const Options& options, const std::string& source, std::string text)
     platform::CatchInterrupt();
     ApplyTraceLevel(options);
     Session session(options.module, options.system, stdout);
+    session.SetRunErrors(Session::RunErrors::kEndTheScript);
     if (!OpenSession(options, session))
         return kExitFailed;
+    int status = kExitDone;
     ExpectTally tally;
     const ScriptLine* latest = nullptr; // the operation an expect line checks
     for (const ScriptLine& line : lines) {
@@ -103,10 +105,19 @@ int RunText(const Options& options, const std::string& source, std::string text)
         latest = &line;
         session.BeginAnswer();
         line.operation->run(session, line.arguments);
+        // A script error that only the module could show (a simulator control it lacks)
+        // ends the script where it is, as a script error found before the run ends it there.
+        std::string error;
+        if (session.TakeScriptError(error)) {
+            std::fprintf(stderr, "%s:%s: %s\n", source.c_str(), std::to_string(line.number).c_str(),
+                         error.c_str());
+            status = kExitFailed;
+            break;
+        }
         if (session.quitRequested)
             break;
     }
-    return tally.Status(EndSession(session, kExitDone));
+    return tally.Status(EndSession(session, status));
 }
 
 } // namespace

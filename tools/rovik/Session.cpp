@@ -13,8 +13,30 @@
 
 namespace rovik {
 
+namespace {
+
+// The loader's name for exactly the file: a last component without a dot takes a trailing dot,
+// which tells the loader to add no extension (a module file named without one).
+std::string ExactFileName(const std::string& file) {
+    const std::string::size_type separator = file.find_last_of("\\/");
+    const std::string::size_type start = separator == std::string::npos ? 0 : separator + 1;
+    return file.find('.', start) == std::string::npos ? file + "." : file;
+}
+
+} // namespace
+
+std::string OverrideVariable(int chosenBy, int system) {
+    if (chosenBy == ROVIKIF_MODULE_OF_OVERRIDE)
+        return "ROVIKIF_MODULE_OVERRIDE";
+    if (chosenBy == ROVIKIF_MODULE_OF_SYSTEM_OVERRIDE)
+        return "ROVIKIF_MODULE_OVERRIDE_" +
+               (system < 0 ? "M" + std::to_string(-static_cast<long long>(system))
+                           : std::to_string(system));
+    return std::string();
+}
+
 Session::Session(std::string modulePath, int system, std::FILE* out)
-    : modulePath_(std::move(modulePath)), current_(system), out_(out), controls_(nullptr, -1) {}
+    : modulePath_(std::move(modulePath)), current_(system), out_(out) {}
 
 Session::~Session() {
     ReleaseAll();
@@ -33,10 +55,36 @@ bool Session::Create(int system) {
     if (result != 0)
         return false;
     current_ = system;
-    // The same module file again: the loader hands back the instance RovikIF holds.
-    if (!controls_.IsLoaded())
-        controls_.FindAndLoad(modulePath_.c_str(), -1);
+    if (modules_.empty())
+        firstSystem_ = system;
+    // The file RovikIF loaded, which an override may have chosen, loaded again: the loader
+    // hands back the instance RovikIF holds.
+    auto module = std::make_unique<Module>();
+    char* text = nullptr;
+    const int length = GetSystemModulePath(system, nullptr, 0, nullptr, &text);
+    std::vector<char> file(static_cast<std::size_t>(length) + 1, '\0');
+    if (length > 0 &&
+        GetSystemModulePath(system, file.data(), length + 1, &module->chosenBy, &text) == length) {
+        module->file = file.data();
+        module->controls.Load(ExactFileName(module->file).c_str(), -1);
+    }
+    modules_[system] = std::move(module);
     return true;
+}
+
+const Session::Module* Session::ModuleOf(int system) const {
+    const auto found = modules_.find(system);
+    return found != modules_.end() ? found->second.get() : nullptr;
+}
+
+std::string Session::ModuleText(int system) const {
+    const Module* module = ModuleOf(system);
+    if (module == nullptr)
+        return modulePath_;
+    const std::string chooser = OverrideVariable(module->chosenBy, system);
+    return chooser.empty()
+               ? module->file
+               : module->file + ", chosen by " + chooser + " in place of " + modulePath_;
 }
 
 void Session::Release(int system) {
@@ -57,17 +105,40 @@ void Session::ReleaseAll() {
         Release(system);
     }
     created_.clear();
-    controls_.Unload();
+    modules_.clear();
     FlushOutput(out_);
 }
 
-void* Session::Control(const char* name) {
-    void* address = controls_.IsLoaded() ? controls_.GetFunction(name) : nullptr;
-    if (address == nullptr)
-        Note(std::string("the module exports no ") + name +
-             " (no system created, or not the "
-             "simulator)");
-    return address;
+void* Session::Control(const char* operation, const char* name) {
+    const Module* module = ModuleOf(current_);
+    if (module == nullptr)
+        module = ModuleOf(firstSystem_);
+    void* address = module != nullptr && module->controls.IsLoaded()
+                        ? module->controls.FindFunction(VEKO_KALM::platform::EntryPointName(name))
+                        : nullptr;
+    if (address != nullptr)
+        return address;
+    std::string error = std::string(operation) + ": ";
+    if (module == nullptr || module->file.empty())
+        error += "no module file is known for system " + std::to_string(current_);
+    else if (!module->controls.IsLoaded())
+        error += "the module file " + module->file + " cannot be loaded for its controls";
+    else
+        error += "the module " + module->file + " does not export the simulator's control " + name +
+                 " (not the simulator)";
+    if (runErrors_ == RunErrors::kEndTheScript)
+        scriptError_ = error;
+    else
+        Note("error: " + error);
+    return nullptr;
+}
+
+bool Session::TakeScriptError(std::string& message) {
+    if (scriptError_.empty())
+        return false;
+    message = std::move(scriptError_);
+    scriptError_.clear();
+    return true;
 }
 
 void Session::Echo(const ScriptLine& line) {

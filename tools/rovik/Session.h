@@ -1,5 +1,6 @@
 // The systems a rovik run works on: created from one module through RovikIF, released at
-// the end whatever happened; the module's own controls reached by loading the same file.
+// the end whatever happened; the module's own controls reached by loading the file RovikIF
+// loaded for each system.
 #pragma once
 
 #include "Expect.h"
@@ -7,12 +8,19 @@
 #include "uDll.h"
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 namespace rovik {
 
 struct ScriptLine;
+
+// The variable that chose a system's module file (ROVIKIF_MODULE_OVERRIDE,
+// ROVIKIF_MODULE_OVERRIDE_5, ROVIKIF_MODULE_OVERRIDE_M5 for system -5); empty for the host's
+// path.
+std::string OverrideVariable(int chosenBy, int system);
 
 class Session {
   public:
@@ -44,8 +52,32 @@ class Session {
     bool HasSystems() const { return !created_.empty(); }
     const std::string& ModulePath() const { return modulePath_; }
 
-    // A control the module exports beside its entry points, or null (and a note printed).
-    void* Control(const char* name);
+    // The module file RovikIF loaded for a system this session created (GetSystemModulePath),
+    // what chose it (ROVIKIF_MODULE_OF_*), and that file loaded again for the module's controls.
+    struct Module {
+        std::string file;
+        int chosenBy = 0;
+        VEKO_KALM::uDll controls{nullptr, -1};
+    };
+    // The module of the system as its latest creation in this session left it; null when the
+    // session never created it.
+    const Module* ModuleOf(int system) const;
+    // The file of the system's module for a reader: "FILE", or "FILE, chosen by VARIABLE in
+    // place of PATH" when an override chose it.
+    std::string ModuleText(int system) const;
+
+    // A control the module of the current system exports beside its entry points (for a system
+    // this session never created, the module of its first system), for the operation named;
+    // null when the module lacks it, which is a script error (RunErrors).
+    void* Control(const char* operation, const char* name);
+
+    // What a script error found while an operation runs (a simulator control the module lacks)
+    // does: at the prompt it is answered "error: ..." and the prompt goes on; in a script it is
+    // kept, for the runner to name its line and end the script.
+    enum class RunErrors { kAnswered, kEndTheScript };
+    void SetRunErrors(RunErrors handling) { runErrors_ = handling; }
+    // The script error kept since the last call, if any.
+    bool TakeScriptError(std::string& message);
 
     // The host's value that the module holds for the emulation pins this session reserves:
     // its address stays valid until every system is released.
@@ -77,7 +109,10 @@ class Session {
     std::set<int> created_; // the systems RovikIF holds
     Creation lastCreation_;
     Answer answer_;
-    VEKO_KALM::uDll controls_;
+    std::map<int, std::unique_ptr<Module>> modules_; // by system
+    int firstSystem_ = 0;                            // the session's first system created
+    RunErrors runErrors_ = RunErrors::kAnswered;
+    std::string scriptError_;
     int emulationPinOwner_ = 0;
     JobBook jobs_;
 };

@@ -37,8 +37,9 @@ std::string WhyNotCreated(const Options& options, const Session::Creation& creat
 
 } // namespace
 
+// The module line follows the creation: it names the file RovikIF loaded, which an override
+// may have chosen in place of --module.
 bool OpenSession(const Options& options, Session& session) {
-    std::printf("rovik: module %s\n", options.module.c_str());
     std::printf("> CreateSystem (system %d)\n", options.system);
     if (!session.Create(options.system)) {
         std::fprintf(stderr, "rovik: system %d cannot be created from %s: %s\n", options.system,
@@ -47,6 +48,7 @@ bool OpenSession(const Options& options, Session& session) {
         std::fflush(stderr);
         return false;
     }
+    std::printf("rovik: module %s\n", session.ModuleText(options.system).c_str());
     ReportTraceLog(options);
     return true;
 }

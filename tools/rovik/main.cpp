@@ -32,7 +32,9 @@ std::string DefaultModule() {
 
 constexpr const char* kExitCodes = R"(Exit status:
   run, -c: 0 the script ran to its end (operations that answered a failure included) and
-          every expect line held; 1 a script error, or the system cannot be created;
+          every expect line held; 1 a script error, or the system cannot be created (a
+          simulator command, run, halt, access or clock, on a module without the
+          simulator's controls is a script error of its line: the script ends there);
           2 a usage error; 3 the script ran to its end and an expectation was not met;
           130 Ctrl-C stopped it (every system released).
   check:  0 the module exports CreateSystem and its trial creation and release succeed;
@@ -44,6 +46,8 @@ constexpr const char* kExitCodes = R"(Exit status:
           call records, an output is the log or cannot be written; 2 a usage error (the
           page and the trace events one file, compared once opened).
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
+rovik's module line names the file RovikIF loaded for the system, and the variable
+(ROVIKIF_MODULE_OVERRIDE, ROVIKIF_MODULE_OVERRIDE_<id>) when one chose it in place of --module.
 Without a command or -c, rovik reads operations from standard input as a prompt.)";
 
 // The tool's document: the installed one where this rovik is installed (the documentation

@@ -74,6 +74,11 @@ class uDll {
     bool Unload();
 
     const std::string& GetModuleName() const { return moduleName_; }
+    // The file the held module was loaded from (platform::LoadedModuleFile); empty when no
+    // module is held or the loader does not say.
+    std::string GetLoadedFile() const {
+        return moduleHandle_ != nullptr ? platform::LoadedModuleFile(moduleHandle_) : std::string();
+    }
     int GetLoadMode() const { return loadMode_; }
     // The last look-up's error text ("GetLastError() returned 127") when it failed; otherwise
     // the last failed load's text, empty when the last load succeeded. Tests read it.

@@ -1,9 +1,10 @@
 // A module file's exports as the host tools read them: the file the loader would open for a
 // module name, found without loading it, its export names read from the file itself, and
-// the file a loaded module came from. Part of rovikif_platform_tools, never used by the
-// library itself.
+// the module loaded for a trial as the library loads it. In rovikif_platform_tools,
+// never used by the library itself.
 #pragma once
 
+#include "module_search_mode.h"
 #include "modules.h"
 
 #include <cstdint>
@@ -13,15 +14,30 @@
 namespace VEKO_KALM {
 namespace platform {
 
-// The file LoadModule(name) opens, found the way it finds it but without loading anything:
-// the name's file name (".so" or ".dll" added to a last component without an extension, a
-// trailing dot dropped; on POSIX backslashes read as slashes); a path is that file, a bare
-// name is searched for in LoadModule's order (on POSIX the loader's own search answered from
-// the objects loaded already, its search directories and its cache; on Windows from the
-// modules loaded already and the system directories). True with the file's path when
-// something is there; false with what was looked for (the path, or the bare file name)
-// when nothing is.
+// The file LoadModule(name) opens when the library calls it, found the way it finds it but
+// without loading anything: the name's file name (".so" or ".dll" added to a last component
+// without an extension, a trailing dot dropped; on POSIX backslashes read as slashes); a path
+// is that file, a bare name is searched for in the places of the current mode
+// (module_search_mode.h), each as LoadModule searches it: the loader's default on POSIX
+// answered from the objects loaded already, the loader's search directories for a library
+// without run paths of its own and its cache; on Windows the modules loaded already come
+// first, and the loader's default is the system directories. True with the file's path when
+// something is there; false with what was looked for (the path, or the bare file name) when
+// nothing is.
 bool FindModuleFile(const char* name, std::string& file);
+
+// Where a bare name lies that the safe search does not find, in the places it leaves out (the
+// working directory, then PATH): true with the file and its place; false when they hold
+// nothing of the name, for a name with a path separator, and outside safe mode.
+bool FindModuleFileOutsideTheSearch(const char* name, std::string& file, SearchPlace& place);
+
+// Loads the module that the library's LoadModule(name) loads, given the file FindModuleFile
+// found for the name, for the host tools' trial: on Windows LoadModule(name) itself, whose
+// search does not depend on the module that calls it; on POSIX the file found, by its path,
+// since the loader's search for a bare name takes the run path of the module that calls
+// dlopen, and the host tools' run path is not the library's. Null on failure, with the reason
+// in LastErrorCode() and LastModuleFileProblem().
+ModuleHandle LoadModuleAsTheLibraryDoes(const char* name, const std::string& file);
 
 // What a module file exports, read from the file without loading it.
 struct ModuleFileExports {
@@ -48,9 +64,6 @@ struct ModuleFileExports {
 // Bounded reads: whatever the file's size and whatever a damaged table claims, only the
 // headers and the tables are read.
 ModuleFileExports ReadModuleFileExports(const char* path);
-
-// The file a loaded module was loaded from, as the loader names it; empty when unknown.
-std::string LoadedModuleFile(ModuleHandle module);
 
 } // namespace platform
 } // namespace VEKO_KALM

@@ -1,4 +1,5 @@
-// ROVIKIF_MODULE_SEARCH, read through the environment service: the same on both platforms.
+// ROVIKIF_MODULE_SEARCH, read through the environment service, and the places of each mode:
+// the same on both platforms.
 #include "module_search_mode.h"
 
 #include "environment.h"
@@ -15,6 +16,33 @@ bool SafeModuleSearch() {
                std::memcmp(value, "safe", 4) == 0;
     }();
     return safe;
+}
+
+std::size_t SearchedPlaces() {
+    // The safe search leaves out the working directory and PATH, the last two places.
+    return SafeModuleSearch() ? 2 : sizeof kSearchPlaces / sizeof kSearchPlaces[0];
+}
+
+bool Searches(SearchPlace place) {
+    for (std::size_t i = 0; i < SearchedPlaces(); ++i) {
+        if (kSearchPlaces[i] == place)
+            return true;
+    }
+    return false;
+}
+
+const char* SearchPlaceName(SearchPlace place) {
+    switch (place) {
+    case SearchPlace::kProgramDirectory:
+        return "the program's directory";
+    case SearchPlace::kLoaderDefault:
+        return "the system loader's search";
+    case SearchPlace::kWorkingDirectory:
+        return "the working directory";
+    case SearchPlace::kPathDirectories:
+        return "PATH";
+    }
+    return "";
 }
 
 } // namespace platform

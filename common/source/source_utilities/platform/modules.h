@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -72,6 +73,12 @@ inline void* FindEntryPoint(ModuleHandle module, const char* name) {
 
 // Drops one reference to the module.
 void UnloadModule(ModuleHandle module);
+
+// The file the loaded module came from, as the loader names it: on Windows
+// GetModuleFileNameA's path (in the ANSI code page, as LoadLibraryA takes names); on POSIX the
+// loader's path of it, made absolute from the working directory when the loader holds a
+// relative one. Empty when unknown.
+std::string LoadedModuleFile(ModuleHandle module);
 
 } // namespace platform
 } // namespace VEKO_KALM

@@ -10,12 +10,16 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <gnu/lib-names.h>
+#endif
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -119,9 +123,24 @@ bool FindInLoaderCache(const std::string& file, std::string& path) {
     return false;
 }
 
-// Where the loader's own search finds the library, answered without dlopen loading
-// anything: an object of the name loaded already, the loader's search directories for this
-// program (LD_LIBRARY_PATH, its run paths, the system directories), then its cache.
+// The object whose search list the library's loads of a bare name get: one without run paths
+// of its own, as RovikIF is. The loader searches for a dlopen the run path of the module that
+// calls it; the program's own list (dlopen(nullptr)) would add the program's DT_RUNPATH, which
+// the library's loads never search (rovik's, as CMake's build tree writes it, ends in an empty
+// entry: the working directory). The C library has none; the program stands in where the C
+// library is not known by name.
+void* LibrarySearchListOwner() {
+#ifdef LIBC_SO
+    if (void* library = ::dlopen(LIBC_SO, RTLD_LAZY | RTLD_NOLOAD))
+        return library;
+#endif
+    return ::dlopen(nullptr, RTLD_LAZY);
+}
+
+// Where the loader's own search finds the library for the library's dlopen, answered without
+// loading anything: an object of the name loaded already, the loader's search directories for
+// a library without run paths (the program's DT_RPATH when it has no DT_RUNPATH,
+// LD_LIBRARY_PATH, the system directories), then its cache.
 bool FindThroughLoader(const std::string& file, std::string& path) {
     if (void* loaded = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
         link_map* map = nullptr;
@@ -134,29 +153,29 @@ bool FindThroughLoader(const std::string& file, std::string& path) {
             return true;
     }
     ::dlerror();
-    if (void* program = ::dlopen(nullptr, RTLD_LAZY)) {
+    if (void* owner = LibrarySearchListOwner()) {
         Dl_serinfo size;
         std::vector<unsigned char> buffer;
-        if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 &&
+        if (::dlinfo(owner, RTLD_DI_SERINFOSIZE, &size) == 0 &&
             size.dls_size >= sizeof(Dl_serinfo)) {
             buffer.resize(size.dls_size);
             auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
             info->dls_size = size.dls_size;
             info->dls_cnt = size.dls_cnt;
-            if (::dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+            if (::dlinfo(owner, RTLD_DI_SERINFO, info) == 0) {
                 for (unsigned i = 0; i < info->dls_cnt; ++i) {
                     std::string directory = info->dls_serpath[i].dls_name;
                     if (!directory.empty() && directory.back() == '/')
                         directory.pop_back();
                     if (!directory.empty() && posix::IsFile(directory + "/" + file)) {
                         path = directory + "/" + file;
-                        ::dlclose(program);
+                        ::dlclose(owner);
                         return true;
                     }
                 }
             }
         }
-        ::dlclose(program);
+        ::dlclose(owner);
     }
     ::dlerror();
     return FindInLoaderCache(file, path) && posix::IsFile(path);
@@ -171,6 +190,29 @@ bool FindInDirectory(const std::string& directory, const std::string& file, std:
 
 } // namespace
 
+namespace {
+
+// Whether the place holds the file, as the library's search of it finds it.
+bool FindIn(SearchPlace place, const std::string& fileName, std::string& file) {
+    switch (place) {
+    case SearchPlace::kProgramDirectory:
+        return FindInDirectory(posix::ExecutableDirectory(), fileName, file);
+    case SearchPlace::kLoaderDefault:
+        return FindThroughLoader(fileName, file);
+    case SearchPlace::kWorkingDirectory:
+        return FindInDirectory(posix::WorkingDirectory(), fileName, file);
+    case SearchPlace::kPathDirectories:
+        for (const std::string& directory : posix::PathDirectories()) {
+            if (FindInDirectory(directory, fileName, file))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool FindModuleFile(const char* name, std::string& file) {
     const std::string fileName = posix::ModuleFileName(name);
     file = fileName;
@@ -178,22 +220,37 @@ bool FindModuleFile(const char* name, std::string& file) {
         struct stat status;
         return ::stat(fileName.c_str(), &status) == 0;
     }
-    if (FindInDirectory(posix::ExecutableDirectory(), fileName, file) ||
-        FindThroughLoader(fileName, file))
-        return true;
-    // The safe search ends here, as the load does.
-    if (SafeModuleSearch()) {
-        file = fileName;
-        return false;
-    }
-    if (FindInDirectory(posix::WorkingDirectory(), fileName, file))
-        return true;
-    for (const std::string& directory : posix::PathDirectories()) {
-        if (FindInDirectory(directory, fileName, file))
+    for (std::size_t i = 0; i < SearchedPlaces(); ++i) {
+        if (FindIn(kSearchPlaces[i], fileName, file))
             return true;
     }
     file = fileName;
     return false;
+}
+
+bool FindModuleFileOutsideTheSearch(const char* name, std::string& file, SearchPlace& place) {
+    const std::string fileName = posix::ModuleFileName(name);
+    if (!SafeModuleSearch() || fileName.find('/') != std::string::npos)
+        return false;
+    for (std::size_t i = SearchedPlaces(); i < std::size(kSearchPlaces); ++i) {
+        if (FindIn(kSearchPlaces[i], fileName, file)) {
+            place = kSearchPlaces[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+ModuleHandle LoadModuleAsTheLibraryDoes(const char* name, const std::string& file) {
+    if (posix::ModuleFileName(name).find('/') != std::string::npos ||
+        file.find('/') == std::string::npos)
+        return LoadModule(name);
+    // The file by its path, in the loader's notation: a last component without a dot is
+    // given a trailing dot, which means "no extension".
+    std::string path = file;
+    if (path.find('.', path.rfind('/') + 1) == std::string::npos)
+        path += '.';
+    return LoadModule(path.c_str());
 }
 
 ModuleFileExports ReadModuleFileExports(const char* path) {
@@ -224,15 +281,6 @@ ModuleFileExports ReadModuleFileExports(const char* path) {
         posix::ReadElfExports(bytes, result.names, result.boundFromOutside);
     result.problem = problem.reason;
     return result;
-}
-
-std::string LoadedModuleFile(ModuleHandle module) {
-    link_map* map = nullptr;
-    void* handle = posix::DlopenHandle(module);
-    if (handle == nullptr || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
-        map->l_name == nullptr)
-        return std::string();
-    return map->l_name;
 }
 
 } // namespace platform

@@ -76,18 +76,31 @@ bool OpenThroughLoader(const std::string& file, void** handle) {
     return true;
 }
 
-// The safe search stops after the loader's default: a file planted in the working directory
-// or a PATH directory is never loaded.
-void* SearchBareName(const std::string& file, bool safe) {
+// The places of the current mode in their order (module_search_mode.h): the safe search
+// stops after the loader's default, so a file planted in the working directory or a PATH
+// directory is never loaded.
+void* SearchBareName(const std::string& file) {
     void* handle = nullptr;
-    if (OpenIfPresent(ExecutableDirectory(), file, &handle) || OpenThroughLoader(file, &handle))
-        return handle;
-    if (!safe) {
-        if (OpenIfPresent(WorkingDirectory(), file, &handle))
-            return handle;
-        for (const std::string& directory : PathDirectories()) {
-            if (OpenIfPresent(directory, file, &handle))
+    for (std::size_t i = 0; i < SearchedPlaces(); ++i) {
+        switch (kSearchPlaces[i]) {
+        case SearchPlace::kProgramDirectory:
+            if (OpenIfPresent(ExecutableDirectory(), file, &handle))
                 return handle;
+            break;
+        case SearchPlace::kLoaderDefault:
+            if (OpenThroughLoader(file, &handle))
+                return handle;
+            break;
+        case SearchPlace::kWorkingDirectory:
+            if (OpenIfPresent(WorkingDirectory(), file, &handle))
+                return handle;
+            break;
+        case SearchPlace::kPathDirectories:
+            for (const std::string& directory : PathDirectories()) {
+                if (OpenIfPresent(directory, file, &handle))
+                    return handle;
+            }
+            break;
         }
     }
     SetLastErrorCode(kErrorModuleNotFound);
@@ -170,7 +183,8 @@ std::string ModuleFileName(const char* name) {
 
 void* OpenModuleFile(const char* name) {
     lastFileProblem = nullptr;
-    const bool safe = SafeModuleSearch();
+    // The mode is read at the process's first load, whatever that load names.
+    SafeModuleSearch();
     // A path as the loader takes it (no backslash, an extension, no trailing dot) is opened
     // without a copy.
     const char* const slash = std::strrchr(name, '/');
@@ -181,7 +195,7 @@ void* OpenModuleFile(const char* name) {
         return Open(name);
     const std::string file = ModuleFileName(name);
     if (file.find('/') == std::string::npos)
-        return SearchBareName(file, safe);
+        return SearchBareName(file);
     return Open(file.c_str());
 }
 

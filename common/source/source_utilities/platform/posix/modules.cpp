@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace VEKO_KALM {
@@ -252,6 +253,20 @@ void* FindEntryPoint(ModuleHandle module, const EntryPointName& name) {
 
 void* posix::DlopenHandle(void* module) {
     return module != nullptr ? static_cast<const LoadedModule*>(module)->handle : nullptr;
+}
+
+// The link map's name is the path the loader opened: relative when the name or a search
+// directory it came from was.
+std::string LoadedModuleFile(ModuleHandle module) {
+    link_map* map = nullptr;
+    void* handle = posix::DlopenHandle(module);
+    if (handle == nullptr || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
+        map->l_name == nullptr || map->l_name[0] == '\0')
+        return std::string();
+    if (map->l_name[0] == '/')
+        return map->l_name;
+    const std::string directory = posix::WorkingDirectory();
+    return directory.empty() ? std::string() : directory + "/" + map->l_name;
 }
 
 void UnloadModule(ModuleHandle module) {

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <iterator>
+
 namespace VEKO_KALM {
 namespace platform {
 
@@ -113,11 +115,39 @@ bool FindInDirectory(std::string directory, const std::string& file, std::string
     return true;
 }
 
+// Whether the place holds the file, as LoadLibraryA's standard search of a desktop program
+// (safe DLL search mode on) finds it: the loader's default is the system directory, the 16-bit
+// system directory and the Windows directory; in safe mode, as LoadLibraryExA with
+// LOAD_LIBRARY_SEARCH_SYSTEM32 searches, the system directory alone.
+bool FindIn(SearchPlace place, const std::string& fileName, std::string& file) {
+    switch (place) {
+    case SearchPlace::kProgramDirectory:
+        return FindInDirectory(ProgramDirectory(), fileName, file);
+    case SearchPlace::kLoaderDefault: {
+        if (FindInDirectory(Directory(&::GetSystemDirectoryA), fileName, file))
+            return true;
+        if (SafeModuleSearch())
+            return false;
+        const std::string windows = Directory(&::GetWindowsDirectoryA);
+        return !windows.empty() && (FindInDirectory(windows + "\\System", fileName, file) ||
+                                    FindInDirectory(windows, fileName, file));
+    }
+    case SearchPlace::kWorkingDirectory:
+        return FindInDirectory(WorkingDirectory(), fileName, file);
+    case SearchPlace::kPathDirectories:
+        for (const std::string& directory : PathDirectories()) {
+            if (FindInDirectory(directory, fileName, file))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
-// The standard search order of a desktop program with safe search on: a module of the name
-// loaded already, the program's directory, the system directory, the 16-bit system
-// directory, the Windows directory, the working directory, PATH.
+// A module of the name loaded already comes first, in either mode; then the places of the
+// current mode.
 bool FindModuleFile(const char* name, std::string& file) {
     const std::string fileName = ModuleFileName(name);
     file = fileName;
@@ -130,20 +160,31 @@ bool FindModuleFile(const char* name, std::string& file) {
             return true;
         }
     }
-    const std::string windows = Directory(&::GetWindowsDirectoryA);
-    const std::string places[] = {ProgramDirectory(), Directory(&::GetSystemDirectoryA),
-                                  windows.empty() ? std::string() : windows + "\\System", windows,
-                                  WorkingDirectory()};
-    for (const std::string& directory : places) {
-        if (FindInDirectory(directory, fileName, file))
-            return true;
-    }
-    for (const std::string& directory : PathDirectories()) {
-        if (FindInDirectory(directory, fileName, file))
+    for (std::size_t i = 0; i < SearchedPlaces(); ++i) {
+        if (FindIn(kSearchPlaces[i], fileName, file))
             return true;
     }
     file = fileName;
     return false;
+}
+
+bool FindModuleFileOutsideTheSearch(const char* name, std::string& file, SearchPlace& place) {
+    const std::string fileName = ModuleFileName(name);
+    if (!SafeModuleSearch() || fileName.find_first_of("\\/") != std::string::npos)
+        return false;
+    for (std::size_t i = SearchedPlaces(); i < std::size(kSearchPlaces); ++i) {
+        if (FindIn(kSearchPlaces[i], fileName, file)) {
+            place = kSearchPlaces[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+// The module's dependencies are looked for as the library's load looks for them only when it
+// is loaded under the same name and flags: the safe flags narrow their search too.
+ModuleHandle LoadModuleAsTheLibraryDoes(const char* name, const std::string&) {
+    return LoadModule(name);
 }
 
 ModuleFileExports ReadModuleFileExports(const char* path) {
@@ -178,21 +219,6 @@ ModuleFileExports ReadModuleFileExports(const char* path) {
         result.error = kErrorBadModuleFormat;
     result.problem = problem.reason;
     return result;
-}
-
-std::string LoadedModuleFile(ModuleHandle module) {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameA(static_cast<HMODULE>(module), &path[0],
-                                                  static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::string();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
 }
 
 } // namespace platform

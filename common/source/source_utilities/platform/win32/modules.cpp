@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -34,6 +35,21 @@ void* FindEntryPoint(ModuleHandle module, const EntryPointName& name) {
 
 void UnloadModule(ModuleHandle module) {
     ::FreeLibrary(static_cast<HMODULE>(module));
+}
+
+std::string LoadedModuleFile(ModuleHandle module) {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameA(static_cast<HMODULE>(module), &path[0],
+                                                  static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::string();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 const char* LastModuleFileProblem() {
