@@ -398,6 +398,59 @@ TEST(PromptOnTerminal, ModesWithoutEchoComeBack) {
     EXPECT_EQ(rovik.ModesNow(), rovik.ModesBefore()) << rovik.Output();
 }
 
+// ---- a request to end at the prompt ----------------------------------------------------------
+
+// SIGTERM or SIGHUP while the prompt waits, with a line half typed or none, at a terminal that
+// echoes (libedit's line) and one that does not (the terminal's own line): the message that
+// follows starts a line of its own.
+struct EndAtThePrompt {
+    const char* name;
+    const char* typed;
+    int signal;
+    bool echo;
+    const char* seen; // from the prompt on
+};
+
+void PrintTo(const EndAtThePrompt& end, std::ostream* out) {
+    *out << end.name;
+}
+
+const EndAtThePrompt kEndsAtThePrompt[] = {
+    {"TerminateAfterAHalfTypedLine", "Rea", SIGTERM, true,
+     "rovik> Rea\nrovik: ended by signal 15\n"},
+    {"HangUpAfterAHalfTypedLine", "ProgramRovik job=1", SIGHUP, true,
+     "rovik> ProgramRovik job=1\nrovik: ended by signal 1\n"},
+    {"TerminateOnAnEmptyLine", "", SIGTERM, true, "rovik> \nrovik: ended by signal 15\n"},
+    {"TerminateWithoutEcho", "Rea", SIGTERM, false, "rovik> \nrovik: ended by signal 15\n"},
+};
+
+class EndWhileThePromptWaits : public ::testing::TestWithParam<EndAtThePrompt> {};
+
+TEST_P(EndWhileThePromptWaits, MessageStartsALineOfItsOwn) {
+    const EndAtThePrompt& end = GetParam();
+    RovikOnTerminal rovik({}, [&](termios& modes) {
+        if (!end.echo)
+            modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    });
+    ASSERT_TRUE(rovik.Started());
+    ASSERT_TRUE(rovik.WaitFor("rovik: type \"help\"")) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type(end.typed);
+    if (end.echo) {
+        ASSERT_TRUE(rovik.WaitFor(end.typed)) << rovik.Output();
+    }
+    rovik.Signal(end.signal);
+    EXPECT_EQ(rovik.WaitForExit(), 128 + end.signal) << rovik.Output();
+    EXPECT_NE(rovik.Output().find(std::string(end.seen) + kReleased), std::string::npos)
+        << rovik.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(PromptOnTerminal, EndWhileThePromptWaits,
+                         ::testing::ValuesIn(kEndsAtThePrompt),
+                         [](const ::testing::TestParamInfo<EndAtThePrompt>& end) {
+                             return std::string(end.param.name);
+                         });
+
 // ---- Ctrl-C ---------------------------------------------------------------------------------
 
 TEST(PromptOnTerminal, InterruptOnAnEmptyLineGivesAFreshPrompt) {

@@ -40,6 +40,13 @@ int ReadEditorCharacter(std::FILE*) {
 }
 #endif
 
+// A request to end stops the read with the prompt, and what was typed, on the line: the
+// message that follows gets a line of its own. (At Ctrl-C the prompt ends the line with "^C".)
+void EndTheLineOnARequestToEnd() {
+    if (platform::EndRequested() != 0)
+        std::fputs("\n", stdout);
+}
+
 } // namespace
 
 LineReader::LineReader(bool terminal) : terminal_(terminal) {
@@ -78,6 +85,7 @@ LineReader::Result LineReader::Read(const char* prompt, std::string& line) {
         char* read = readline(prompt);
         if (editorInterrupted) {
             std::free(read);
+            EndTheLineOnARequestToEnd();
             return Result::kInterrupted;
         }
         if (read == nullptr)
@@ -91,11 +99,14 @@ LineReader::Result LineReader::Read(const char* prompt, std::string& line) {
         return Result::kLine;
     }
 #endif
-    if (terminal_) {
-        std::fputs(prompt, stdout);
-        std::fflush(stdout);
-    }
-    return ReadPlain(line);
+    if (!terminal_)
+        return ReadPlain(line);
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
+    const Result result = ReadPlain(line);
+    if (result == Result::kInterrupted)
+        EndTheLineOnARequestToEnd();
+    return result;
 }
 
 // Each byte is searched for the line end once, however long the line grows.
