@@ -41,7 +41,8 @@ constexpr const char* kExitCodes = R"(Exit status:
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
           call records, or an output cannot be written; 2 a usage error.
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
-Without a command or -c, rovik reads operations from standard input as a prompt.
+Without a command or -c, rovik reads operations from standard input as a prompt; at a
+terminal on Linux, Ctrl-Z stops it as a job and fg gives back the prompt and the line typed.
 See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
 
 // A system id is a number of the scripts' syntax (decimal, or hexadecimal after 0x) that

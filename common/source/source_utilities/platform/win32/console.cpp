@@ -118,6 +118,8 @@ void RestoreTerminalModes() {
 
 void TakeTerminalOutOfLineMode() {}
 
+void KeepTerminalModesAcrossStops() {}
+
 void CatchInterrupt() {
     if (interruptEvent == nullptr)
         interruptEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
