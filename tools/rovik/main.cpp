@@ -43,7 +43,8 @@ constexpr const char* kExitCodes = R"(Exit status:
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
 Without a command or -c, rovik reads operations from standard input as a prompt; at a
 terminal on Linux, Ctrl-Z stops it as a job and fg gives back the prompt and the line typed.
-See docs/rovik.md for the script syntax, or type "help" at the prompt.)";
+See docs/rovik.md for the script syntax; at the prompt "help" lists the operations,
+"help NAME" tells one.)";
 
 // A system id is a number of the scripts' syntax (decimal, or hexadecimal after 0x) that
 // fits an int; it is handed on in decimal.
