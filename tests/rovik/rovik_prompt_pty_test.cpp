@@ -351,6 +351,12 @@ const TabCompletion kTabCompletions[] = {
      {{"help GetCurr\t", {"entState "}}},
      "",
      "GetCurrentState: A value of the unit's state.\n  selector (required)\n"},
+    // expect and a field the operation before it prints; the expect line holds, and the line
+    // after it runs.
+    {"ExpectAndAField",
+     {{"clock\n", {"  result 0, cycles 0\n", "rovik> "}}, {"exp\t", {"ect "}}, {"cy\t", {"cles="}}},
+     "0\nReadCounterValue counter=cycles",
+     "  result 0, value 0\n"},
 };
 
 class PromptTabCompletion : public ::testing::TestWithParam<TabCompletion> {};
