@@ -518,6 +518,25 @@ const Misspelling kMisspellings[] = {
      "arguments)"},
     {"ArgumentNearNone", "ReadCounterValue x=1",
      "ReadCounterValue: unexpected \"x=1\" (\"help ReadCounterValue\" lists its arguments)"},
+    // A value that is not one of the names its argument offers, nor a number, gets the names
+    // near it in the same way, shown as the argument's word.
+    {"ValueLettersLeftOut", "ProgramRovik job=1 kind=brk",
+     "ProgramRovik: expected kind=break|watch|count|NUMBER, not \"kind=brk\", did you mean "
+     "kind=break?"},
+    {"ValueLettersSwapped", "ReadCounterValue counter=cylces",
+     "ReadCounterValue: expected counter=cycles|instructions|accesses|NUMBER, not "
+     "\"counter=cylces\", did you mean counter=cycles?"},
+    {"ValueLetterCase", "ReleaseRovik unit=ALL",
+     "ReleaseRovik: expected unit=all|NUMBER, not \"unit=ALL\", did you mean unit=all?"},
+    {"ValueTwoNear", "GetCurrentState selector=hits",
+     "GetCurrentState: expected selector=run-state|pc|programmed|enabled|pins|map-updates|hits0|"
+     "hits1|hits2|hits3|hits4|hits5|hits6|NUMBER, not \"selector=hits\", did you mean "
+     "selector=hits0 or selector=hits1?"},
+    {"FlagValue", "DisableRovik unit=0 free=yse",
+     "DisableRovik: expected free=yes|no, not \"free=yse\", did you mean free=yes?"},
+    {"ValueNearNone", "ReadCounterValue counter=7x",
+     "ReadCounterValue: expected counter=cycles|instructions|accesses|NUMBER, not "
+     "\"counter=7x\""},
     {"HelpOfAMisspeltOperation", "help ProgramRovk",
      "help: unknown operation \"ProgramRovk\", did you mean ProgramRovik? (\"help\" lists "
      "them)"},

@@ -225,6 +225,14 @@ std::string UnknownOperation(const std::string& name) {
            " (\"help\" lists them)";
 }
 
+std::string ValueHint(const ArgumentSpec& argument, const std::string& value) {
+    const std::vector<NamedValue> named = NamedValues(argument);
+    std::vector<std::string_view> names;
+    for (const NamedValue& one : named)
+        names.emplace_back(one.name);
+    return DidYouMean(value, names, std::string(argument.name) + '=');
+}
+
 std::string UnexpectedWord(const OperationSpec& operation, const std::string& word) {
     const std::string error = operation.name + std::string(": unexpected \"") + Shown(word) + "\"";
     if (operation.arguments.empty() && operation.nullHelp == nullptr)

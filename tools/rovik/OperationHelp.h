@@ -49,5 +49,8 @@ std::string DidYouMean(std::string_view name, const std::vector<std::string_view
 // The errors of a line's unknown operation and of a word its operation does not take.
 std::string UnknownOperation(const std::string& name);
 std::string UnexpectedWord(const OperationSpec& operation, const std::string& word);
+// The hint for a value that is neither a number nor a name the argument offers: the names
+// near it, as the argument's word (", did you mean kind=break?"); empty when none is near.
+std::string ValueHint(const ArgumentSpec& argument, const std::string& value);
 
 } // namespace rovik

@@ -159,7 +159,7 @@ bool ParseWords(ScriptLine& line, const OperationSpec* checked, std::string& err
             break;
         case NumberRead::kNotANumber:
             error = operation.name + std::string(": expected ") + Expected(*spec) + ", not \"" +
-                    Shown(word) + "\"";
+                    Shown(word) + "\"" + ValueHint(*spec, valueText);
             return false;
         case NumberRead::kOutOfRange:
             error = operation.name + std::string(": ") + Shown(word) + " is out of range (" +
