@@ -101,10 +101,11 @@ class RovikOnTerminal {
         }
     }
     ~RovikOnTerminal() {
-        // A job is there while its launcher waits for it.
-        if (pid_ > 0 && !exited_ && ::waitpid(launcher_, nullptr, WNOHANG) == 0)
-            ::kill(pid_, SIGKILL);
-        if (launcher_ > 0 && !exited_) {
+        // Still running: the launcher has not been waited for, nor reaped here. A job is
+        // there while its launcher waits for it.
+        if (launcher_ > 0 && !exited_ && ::waitpid(launcher_, nullptr, WNOHANG) == 0) {
+            if (pid_ > 0 && pid_ != launcher_)
+                ::kill(pid_, SIGKILL);
             ::kill(launcher_, SIGKILL);
             ::waitpid(launcher_, nullptr, 0);
         }
