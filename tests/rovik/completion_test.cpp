@@ -1,6 +1,7 @@
 // What Tab completes at the prompt, line by line: operation names, argument names, value
 // names, over a small table of operations shaped as rovik's are.
 #include "Completion.h"
+#include "TableNames.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ const std::vector<OperationSpec>& Table() {
          "the job",
          "Programs a job.",
          nullptr,
-         ""},
+         "result text unit"},
         {"ProgramRovikInTestMode", {}, nullptr, "Tests a job.", nullptr, ""},
         {"DisableRovik",
          {{"unit", nullptr, nullptr, ValueType::kInt, nullptr},
@@ -37,7 +38,7 @@ const std::vector<OperationSpec>& Table() {
          nullptr,
          "A state.",
          nullptr,
-         ""},
+         "result text state"},
         {"run",
          {{"cycles", nullptr, nullptr, ValueType::kUnsignedLongLong, nullptr}},
          nullptr,
@@ -57,6 +58,7 @@ struct CompletionCase {
     std::size_t cursor; // kAtTheEnd: after the line's last character
     std::size_t start;
     std::vector<std::string> candidates;
+    const char* checked = nullptr; // the operation an expect line would check
 };
 
 void PrintTo(const CompletionCase& c, std::ostream* out) {
@@ -70,7 +72,7 @@ const CompletionCase kCases[] = {
      kAtTheEnd,
      0,
      {"ProgramRovik ", "ProgramRovikInTestMode ", "DisableRovik ", "GetCurrentState ", "run ",
-      "help "}},
+      "help ", "expect "}},
     {"OperationsOfAPrefix", "Prog", kAtTheEnd, 0, {"ProgramRovik ", "ProgramRovikInTestMode "}},
     {"OneOperation", "Dis", kAtTheEnd, 0, {"DisableRovik "}},
     {"OperationAfterBlanks", "  \tGet", kAtTheEnd, 3, {"GetCurrentState "}},
@@ -107,6 +109,36 @@ const CompletionCase kCases[] = {
     {"CursorInsideTheFirstWord", "Disable unit=0", 3, 0, {"DisableRovik "}},
     {"CursorPastTheEnd", "Dis", 10, 0, {"DisableRovik "}},
     {"Comment", "run # Prog", kAtTheEnd, 0, {}},
+    // expect, and the fields the operation it checks prints, text both ways; then the names
+    // of a field's values.
+    {"Expect", "exp", kAtTheEnd, 0, {"expect "}},
+    {"ExpectAfterHelp", "help ex", kAtTheEnd, 5, {"expect "}},
+    {"FieldsOfTheOperationChecked",
+     "expect ",
+     kAtTheEnd,
+     7,
+     {"result=", "text=", "text~", "unit="},
+     "ProgramRovik"},
+    {"FieldsOfAPrefix", "expect  s", kAtTheEnd, 8, {"state="}, "GetCurrentState"},
+    {"FieldsNotGivenYet",
+     "expect unit=2 result=0 ",
+     kAtTheEnd,
+     23,
+     {"text=", "text~"},
+     "ProgramRovik"},
+    {"FieldsOfNoOperationChecked", "expect ", kAtTheEnd, 7, {}},
+    {"FieldsOfAnOperationThatPrintsNone", "expect ", kAtTheEnd, 7, {}, "help"},
+    {"StateValues", "expect state=", kAtTheEnd, 13, {"halted ", "running "}, "GetCurrentState"},
+    {"StateValuesOfAPrefix",
+     "expect result=0 state=r",
+     kAtTheEnd,
+     22,
+     {"running "},
+     "GetCurrentState"},
+    {"TextValue", "expect text=", kAtTheEnd, 12, {"null "}, "ProgramRovik"},
+    {"NoNamesForNumberFields", "expect result=", kAtTheEnd, 14, {}, "ProgramRovik"},
+    {"NothingAfterTextWords", "expect text~null po", kAtTheEnd, 17, {}, "ProgramRovik"},
+    {"NoValuesOfAFieldNotPrinted", "expect state=", kAtTheEnd, 13, {}, "ProgramRovik"},
 };
 
 class CompletionAt : public ::testing::TestWithParam<CompletionCase> {};
@@ -114,8 +146,9 @@ class CompletionAt : public ::testing::TestWithParam<CompletionCase> {};
 TEST_P(CompletionAt, OffersTheNamesThatFit) {
     const CompletionCase& c = GetParam();
     const std::string line = c.line;
-    const rovik::Completion completion =
-        rovik::CompletionsAt(Table(), line, c.cursor == kAtTheEnd ? line.size() : c.cursor);
+    const rovik::Completion completion = rovik::CompletionsAt(
+        Table(), line, c.cursor == kAtTheEnd ? line.size() : c.cursor,
+        c.checked != nullptr ? rovik::FindOperationIn(Table(), c.checked) : nullptr);
     EXPECT_EQ(completion.candidates, c.candidates);
     if (!c.candidates.empty()) {
         EXPECT_EQ(completion.start, c.start);

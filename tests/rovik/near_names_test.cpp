@@ -46,4 +46,24 @@ TEST(NearNames, NearestFirstWithinTheNamesLimit) {
     EXPECT_EQ(rovik::NearNames("", names), std::vector<std::string>{});
 }
 
+// The limit is that of the longer of the two names: a short word with letters left out of a
+// longer name is near it.
+TEST(NearNames, LimitOfTheLongerName) {
+    const struct {
+        const char* name;
+        std::vector<std::string_view> candidates;
+        std::vector<std::string> near;
+    } cases[] = {
+        {"brk", {"break", "watch", "count"}, {"break"}}, // 2 off, "break" takes 2
+        {"clk", {"clock", "halt"}, {"clock"}},           // 2 off, "clock" takes 2
+        {"cylces", {"cycles", "instructions", "accesses"}, {"cycles"}},
+        {"rn", {"run", "pc", "pins"}, {"run"}}, // 1, 2 and 3 off
+        {"xyz", {"pc"}, {}},                    // 3 off, "xyz" takes 1
+        {"ab", {"abcde"}, {}},                  // 3 off, "abcde" takes 2
+        {"Frobnicate", {"ReadTimerValue", "ReadCounterValue"}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rovik::NearNames(c.name, c.candidates), c.near) << c.name;
+}
+
 } // namespace

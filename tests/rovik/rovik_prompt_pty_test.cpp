@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -41,12 +42,22 @@ std::string Modes(const termios& modes) {
     return text.str();
 }
 
+// How rovik is started on its terminal.
+enum class Start {
+    kLeader, // the leader of the terminal's session, as login_tty makes it
+    // A job, as a shell starts one: in a process group of its own that has the terminal,
+    // under a parent of the same session that waits for it. The group is not orphaned, so
+    // the terminal's Ctrl-Z stops it (an orphaned group is never stopped by it).
+    kJob,
+};
+
 // rovik started on a pseudo-terminal of its own with the given arguments; ended when the
 // object goes. `adjust` changes the terminal's modes before rovik starts.
 class RovikOnTerminal {
   public:
     explicit RovikOnTerminal(const std::vector<std::string>& arguments = {},
-                             const std::function<void(termios&)>& adjust = nullptr) {
+                             const std::function<void(termios&)>& adjust = nullptr,
+                             Start start = Start::kLeader) {
         int child = -1;
         if (::openpty(&terminal_, &child, nullptr, nullptr, nullptr) != 0)
             return;
@@ -60,8 +71,11 @@ class RovikOnTerminal {
         const std::string rovik = rovikif_test::ProgramPath("rovik");
         std::vector<std::string> argv = {rovik};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        int jobPipe[2] = {-1, -1}; // the job's process id, from its parent
+        if (start == Start::kJob && ::pipe2(jobPipe, O_CLOEXEC) != 0)
+            return;
+        launcher_ = ::fork();
+        if (launcher_ == 0) {
             ::close(terminal_);
             ::login_tty(child); // a session of its own, the terminal as its standard streams
             ::setenv("USERPROFILE", profile_.Path().c_str(), 1);
@@ -70,15 +84,30 @@ class RovikOnTerminal {
             for (std::string& argument : argv)
                 pointers.push_back(argument.data());
             pointers.push_back(nullptr);
+            if (start == Start::kJob)
+                RunAsAJob(rovik, pointers, jobPipe[1]);
             ::execv(rovik.c_str(), pointers.data());
             std::_Exit(127);
         }
         ::close(child);
+        pid_ = launcher_;
+        if (start == Start::kJob) {
+            ::close(jobPipe[1]);
+            pid_t job = -1;
+            if (launcher_ < 0 || ::read(jobPipe[0], &job, sizeof(job)) != sizeof(job))
+                job = -1;
+            ::close(jobPipe[0]);
+            pid_ = job;
+        }
     }
     ~RovikOnTerminal() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+        // Still running: the launcher has not been waited for, nor reaped here. A job is
+        // there while its launcher waits for it.
+        if (launcher_ > 0 && !exited_ && ::waitpid(launcher_, nullptr, WNOHANG) == 0) {
+            if (pid_ > 0 && pid_ != launcher_)
+                ::kill(pid_, SIGKILL);
+            ::kill(launcher_, SIGKILL);
+            ::waitpid(launcher_, nullptr, 0);
         }
         if (terminal_ >= 0)
             ::close(terminal_);
@@ -87,6 +116,19 @@ class RovikOnTerminal {
     RovikOnTerminal& operator=(const RovikOnTerminal&) = delete;
 
     bool Started() const { return pid_ > 0; }
+
+    // Waits until rovik is stopped (job control), as /proc shows its state.
+    bool WaitUntilStopped() const {
+        const auto end = Clock::now() + kDeadline;
+        while (ProcessState() != 'T') {
+            if (Clock::now() > end) {
+                PrintWhereItWaits();
+                return false;
+            }
+            ::poll(nullptr, 0, 1);
+        }
+        return true;
+    }
 
     // Reads until the output holds `text` (after what earlier waits found), or the terminal
     // closes, or the deadline passes. Carriage returns are dropped.
@@ -114,7 +156,7 @@ class RovikOnTerminal {
         while (ReadSome(end)) {
         }
         int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        while (::waitpid(launcher_, &status, WNOHANG) == 0) {
             if (Clock::now() > end) {
                 PrintWhereItWaits();
                 return -1;
@@ -142,6 +184,48 @@ class RovikOnTerminal {
     }
 
   private:
+    // In the child that leads the session: starts rovik as a job and waits for it, as a shell
+    // does, handing its process id to the test; ends as rovik ends.
+    [[noreturn]] static void RunAsAJob(const std::string& rovik, std::vector<char*>& argv,
+                                       int jobPipe) {
+        const pid_t job = ::fork();
+        if (job == 0) {
+            // The group and the terminal are set here and in the parent, whichever runs first;
+            // a group that does not have the terminal yet would be stopped by setting it.
+            ::setpgid(0, 0);
+            ::signal(SIGTTOU, SIG_IGN);
+            ::tcsetpgrp(STDIN_FILENO, ::getpid());
+            ::signal(SIGTTOU, SIG_DFL);
+            ::execv(rovik.c_str(), argv.data());
+            std::_Exit(127);
+        }
+        ::setpgid(job, job);
+        ::signal(SIGTTOU, SIG_IGN);
+        ::tcsetpgrp(STDIN_FILENO, job);
+        if (::write(jobPipe, &job, sizeof(job)) != sizeof(job))
+            std::_Exit(126);
+        int status = 0;
+        while (::waitpid(job, &status, 0) < 0) {
+            if (errno != EINTR)
+                std::_Exit(125);
+        }
+        std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+
+    // The state letter of /proc/PID/stat: R, S, T (stopped), ...; '?' when it cannot be read.
+    char ProcessState() const {
+        std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+        if (file == nullptr)
+            return '?';
+        char text[512] = {};
+        const std::size_t count = std::fread(text, 1, sizeof(text) - 1, file);
+        std::fclose(file);
+        // The command's name, in parentheses, may hold any character: the state follows the
+        // last ')'.
+        const char* close = std::strrchr(text, ')');
+        return close != nullptr && close + 2 < text + count ? close[2] : '?';
+    }
+
     // With ROVIKIF_HANG_BACKTRACE set, a program that does not end shows where it waits:
     // its threads' stacks, its signal state and its terminal's modes.
     void PrintWhereItWaits() const {
@@ -177,7 +261,8 @@ class RovikOnTerminal {
 
     rovikif_test::TempDirectory profile_;
     int terminal_ = -1;
-    pid_t pid_ = -1;
+    pid_t launcher_ = -1; // the process the test started and waits for
+    pid_t pid_ = -1;      // rovik: the launcher itself, or its job
     bool exited_ = false;
     termios before_{};
     std::string output_;
@@ -267,6 +352,12 @@ const TabCompletion kTabCompletions[] = {
      {{"help GetCurr\t", {"entState "}}},
      "",
      "GetCurrentState: A value of the unit's state.\n  selector (required)\n"},
+    // expect and a field the operation before it prints; the expect line holds, and the line
+    // after it runs.
+    {"ExpectAndAField",
+     {{"clock\n", {"  result 0, cycles 0\n", "rovik> "}}, {"exp\t", {"ect "}}, {"cy\t", {"cles="}}},
+     "0\nReadCounterValue counter=cycles",
+     "  result 0, value 0\n"},
 };
 
 class PromptTabCompletion : public ::testing::TestWithParam<TabCompletion> {};
@@ -397,6 +488,132 @@ TEST(PromptOnTerminal, ModesWithoutEchoComeBack) {
     ExpectQuitAndReleased(rovik);
     EXPECT_EQ(rovik.ModesNow(), rovik.ModesBefore()) << rovik.Output();
 }
+
+// ---- job control ------------------------------------------------------------------------------
+
+// Ctrl-Z stops rovik as a job, at the prompt or in a run, at a terminal that echoes (libedit's
+// line) or not (the terminal's own): the terminal has its modes back while rovik is stopped.
+// SIGCONT (the shell's fg) continues it with the line as it was: the prompt and the line drawn
+// again where it waits for a line, Tab completing and Enter running what is typed then.
+struct JobStop {
+    const char* name;
+    const char* typed;   // before Ctrl-Z, seen echoed
+    const char* redrawn; // seen after SIGCONT (null: nothing is drawn, a run goes on)
+    std::vector<std::pair<std::string, std::string>> after; // typed, then seen
+    bool echo = true;
+};
+
+void PrintTo(const JobStop& stop, std::ostream* out) {
+    *out << stop.name;
+}
+
+const JobStop kJobStops[] = {
+    {"HalfTypedLine",
+     "ReadC",
+     "rovik> ReadC",
+     {{"\t", "ounterValue "}, {"counter=cycles\n", "  result 0, value 0\n"}}},
+    {"EmptyLine",
+     "",
+     "rovik> ",
+     {{"Rea\t", "d"}, {"CounterValue counter=cycles\n", "  result 0, value 0\n"}}},
+    {"DuringARun",
+     kLongRun,
+     nullptr,
+     {{"\x03", " cycles\nrovik> "},
+      {"GetCurr\t", "entState "},
+      {"selector=run-\t", "state "},
+      {"\n", "  result 2, running\n"}}},
+    {"WithoutEcho", "", "rovik> ", {{"clock\n", "  result 0, cycles 0\n"}}, false},
+};
+
+class JobStoppedAndContinued : public ::testing::TestWithParam<JobStop> {};
+
+TEST_P(JobStoppedAndContinued, TakesItsLineBack) {
+    const JobStop& stop = GetParam();
+    RovikOnTerminal rovik(
+        {},
+        [&](termios& modes) {
+            if (!stop.echo)
+                modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        },
+        Start::kJob);
+    ASSERT_TRUE(rovik.Started());
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type(stop.typed);
+    ASSERT_TRUE(rovik.WaitFor(stop.typed)) << rovik.Output();
+    rovik.Type("\x1a"); // Ctrl-Z
+    ASSERT_TRUE(rovik.WaitUntilStopped()) << rovik.Output();
+    EXPECT_EQ(rovik.ModesNow(), rovik.ModesBefore()) << rovik.Output();
+    rovik.Signal(SIGCONT);
+    if (stop.redrawn != nullptr) {
+        ASSERT_TRUE(rovik.WaitFor(stop.redrawn)) << rovik.Output();
+    }
+    for (const auto& [typed, seen] : stop.after) {
+        rovik.Type(typed);
+        ASSERT_TRUE(rovik.WaitFor(seen)) << "after " << typed << ":\n" << rovik.Output();
+    }
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    ExpectQuitAndReleased(rovik);
+    EXPECT_EQ(rovik.ModesNow(), rovik.ModesBefore()) << rovik.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(PromptOnTerminal, JobStoppedAndContinued, ::testing::ValuesIn(kJobStops),
+                         [](const ::testing::TestParamInfo<JobStop>& stop) {
+                             return std::string(stop.param.name);
+                         });
+
+// ---- a request to end at the prompt ----------------------------------------------------------
+
+// SIGTERM or SIGHUP while the prompt waits, with a line half typed or none, at a terminal that
+// echoes (libedit's line) and one that does not (the terminal's own line): the message that
+// follows starts a line of its own.
+struct EndAtThePrompt {
+    const char* name;
+    const char* typed;
+    int signal;
+    bool echo;
+    const char* seen; // from the prompt on
+};
+
+void PrintTo(const EndAtThePrompt& end, std::ostream* out) {
+    *out << end.name;
+}
+
+const EndAtThePrompt kEndsAtThePrompt[] = {
+    {"TerminateAfterAHalfTypedLine", "Rea", SIGTERM, true,
+     "rovik> Rea\nrovik: ended by signal 15\n"},
+    {"HangUpAfterAHalfTypedLine", "ProgramRovik job=1", SIGHUP, true,
+     "rovik> ProgramRovik job=1\nrovik: ended by signal 1\n"},
+    {"TerminateOnAnEmptyLine", "", SIGTERM, true, "rovik> \nrovik: ended by signal 15\n"},
+    {"TerminateWithoutEcho", "Rea", SIGTERM, false, "rovik> \nrovik: ended by signal 15\n"},
+};
+
+class EndWhileThePromptWaits : public ::testing::TestWithParam<EndAtThePrompt> {};
+
+TEST_P(EndWhileThePromptWaits, MessageStartsALineOfItsOwn) {
+    const EndAtThePrompt& end = GetParam();
+    RovikOnTerminal rovik({}, [&](termios& modes) {
+        if (!end.echo)
+            modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    });
+    ASSERT_TRUE(rovik.Started());
+    ASSERT_TRUE(rovik.WaitFor("rovik: type \"help\"")) << rovik.Output();
+    ASSERT_TRUE(rovik.WaitFor("rovik> ")) << rovik.Output();
+    rovik.Type(end.typed);
+    if (end.echo) {
+        ASSERT_TRUE(rovik.WaitFor(end.typed)) << rovik.Output();
+    }
+    rovik.Signal(end.signal);
+    EXPECT_EQ(rovik.WaitForExit(), 128 + end.signal) << rovik.Output();
+    EXPECT_NE(rovik.Output().find(std::string(end.seen) + kReleased), std::string::npos)
+        << rovik.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(PromptOnTerminal, EndWhileThePromptWaits,
+                         ::testing::ValuesIn(kEndsAtThePrompt),
+                         [](const ::testing::TestParamInfo<EndAtThePrompt>& end) {
+                             return std::string(end.param.name);
+                         });
 
 // ---- Ctrl-C ---------------------------------------------------------------------------------
 

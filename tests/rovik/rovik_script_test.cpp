@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -240,7 +241,14 @@ const std::vector<ScriptCase> kScripts = {
      "clock: Simulator: cycles run since the system was created.\n  no arguments\n"},
     {"HelpOfHelp", "help help\n", 0, "help: Lists the operations.\n  NAME (optional)\n"},
     {"HelpAlone", "help\n", 0,
-     "> help\n  \nOne operation per line: NAME [ARGUMENT=VALUE ...]; '#' starts a comment.\n"},
+     "> help\n  \nOne operation a line: NAME [ARGUMENT=VALUE ...] [null]; '#' starts a comment.\n"},
+    // Every word that starts a line has its help, expect's too.
+    {"HelpOfExpect", "help expect\n", 0,
+     "expect: Checks the answer of the operation on the latest line before it.\n"},
+    {"HelpOfAMisspeltKeyword", "help expct\n", 1,
+     ":1: help: unknown operation \"expct\", did you mean expect? (\"help\" lists them)\n"},
+    {"MisspeltExpect", "clock\nexpetc cycles=0\n", 1,
+     ":2: unknown operation \"expetc\", did you mean expect? (\"help\" lists them)\n"},
     {"HelpOfAnArgument", "help kind=break\n", 1,
      ":1: help: unexpected \"kind=break\", it takes an operation's name\n"},
     {"HelpWithAnArgument", "help ProgramRovik job=1\n", 1,
@@ -277,6 +285,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, RovikScript, testing::ValuesIn(kScripts),
                          [](const testing::TestParamInfo<ScriptCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// help alone fits a screen, 50 lines of at most 80 columns: a line per operation and keyword
+// under the heading of its group, and each name so listed has its help NAME.
+TEST(RovikHelp, OverviewFitsAScreenAndEachNameHasItsHelp) {
+    constexpr std::size_t kScreenLines = 50;
+    constexpr std::size_t kScreenColumns = 80;
+    rovikif_test::TempDirectory directory;
+    const RovikRun overview = RunRovik("rovik", {"-c", "help"}, directory);
+    ASSERT_EQ(overview.status, 0) << overview.out << overview.err;
+    const std::string begin = "> help\n  \n";
+    const auto from = overview.out.find(begin);
+    const auto to = overview.out.find("> ReleaseSystem");
+    ASSERT_NE(from, std::string::npos) << overview.out;
+    ASSERT_NE(to, std::string::npos) << overview.out;
+    const std::string text = overview.out.substr(from + begin.size(), to - from - begin.size());
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    EXPECT_LE(lines.size(), kScreenLines) << text;
+    std::vector<std::string> names;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), kScreenColumns) << line;
+        // "  NAME  what it does", under a heading that starts its line.
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ')
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    for (const char* keyword : {"CreateSystem", "ReadCounterValue", "run", "halt", "clock", "jobs",
+                                "expect", "help", "quit"})
+        EXPECT_NE(std::find(names.begin(), names.end(), keyword), names.end()) << keyword << "\n"
+                                                                               << text;
+    std::vector<std::string> arguments;
+    for (const std::string& name : names) {
+        arguments.push_back("-c");
+        arguments.push_back("help " + name);
+    }
+    const RovikRun each = RunRovik("rovik", arguments, directory);
+    EXPECT_EQ(each.status, 0) << each.err;
+    for (const std::string& name : names)
+        EXPECT_NE(each.out.find("> help " + name + "\n  \n" + name + ": "), std::string::npos)
+            << name << "\n"
+            << each.out;
+}
 
 // Expect lines on a real run: each field kind met and not met. A field not met is named on
 // standard error with the line it checks and what came, the script goes on, and the status is
@@ -473,6 +526,25 @@ const Misspelling kMisspellings[] = {
      "arguments)"},
     {"ArgumentNearNone", "ReadCounterValue x=1",
      "ReadCounterValue: unexpected \"x=1\" (\"help ReadCounterValue\" lists its arguments)"},
+    // A value that is not one of the names its argument offers, nor a number, gets the names
+    // near it in the same way, shown as the argument's word.
+    {"ValueLettersLeftOut", "ProgramRovik job=1 kind=brk",
+     "ProgramRovik: expected kind=break|watch|count|NUMBER, not \"kind=brk\", did you mean "
+     "kind=break?"},
+    {"ValueLettersSwapped", "ReadCounterValue counter=cylces",
+     "ReadCounterValue: expected counter=cycles|instructions|accesses|NUMBER, not "
+     "\"counter=cylces\", did you mean counter=cycles?"},
+    {"ValueLetterCase", "ReleaseRovik unit=ALL",
+     "ReleaseRovik: expected unit=all|NUMBER, not \"unit=ALL\", did you mean unit=all?"},
+    {"ValueTwoNear", "GetCurrentState selector=hits",
+     "GetCurrentState: expected selector=run-state|pc|programmed|enabled|pins|map-updates|hits0|"
+     "hits1|hits2|hits3|hits4|hits5|hits6|NUMBER, not \"selector=hits\", did you mean "
+     "selector=hits0 or selector=hits1?"},
+    {"FlagValue", "DisableRovik unit=0 free=yse",
+     "DisableRovik: expected free=yes|no, not \"free=yse\", did you mean free=yes?"},
+    {"ValueNearNone", "ReadCounterValue counter=7x",
+     "ReadCounterValue: expected counter=cycles|instructions|accesses|NUMBER, not "
+     "\"counter=7x\""},
     {"HelpOfAMisspeltOperation", "help ProgramRovk",
      "help: unknown operation \"ProgramRovk\", did you mean ProgramRovik? (\"help\" lists "
      "them)"},

@@ -25,25 +25,44 @@ bool editorInterrupted = false; // the last character read for the editor was an
 // libedit's own read of a character blocks in read(2), which an interrupt that comes just
 // before it does not end; this one does. -1 ends the line being edited.
 int ReadEditorCharacter(std::FILE*) {
-    char byte = 0;
-    std::size_t count = 0;
-    switch (platform::ReadStandardInput(&byte, 1, count)) {
-    case platform::InputRead::kRead:
-        return static_cast<unsigned char>(byte);
-    case platform::InputRead::kInterrupted:
-        editorInterrupted = true;
-        return -1;
-    case platform::InputRead::kEnd:
-        break;
+    for (;;) {
+        char byte = 0;
+        std::size_t count = 0;
+        switch (platform::ReadStandardInput(&byte, 1, count)) {
+        case platform::InputRead::kRead:
+            return static_cast<unsigned char>(byte);
+        case platform::InputRead::kInterrupted:
+            editorInterrupted = true;
+            return -1;
+        case platform::InputRead::kContinued:
+            // Continued after a stop, the terminal in the editor's modes again: the shell has
+            // written on it meanwhile. The prompt and the line are drawn again from the start
+            // of the terminal's line, which after the shell's own lines is a fresh one.
+            std::fputs("\r", stdout);
+            rl_forced_update_display();
+            continue;
+        case platform::InputRead::kEnd:
+            return -1;
+        }
     }
-    return -1;
 }
 #endif
+
+// A request to end stops the read with the prompt, and what was typed, on the line: the
+// message that follows gets a line of its own. (At Ctrl-C the prompt ends the line with "^C".)
+void EndTheLineOnARequestToEnd() {
+    if (platform::EndRequested() != 0)
+        std::fputs("\n", stdout);
+}
 
 } // namespace
 
 LineReader::LineReader(bool terminal) : terminal_(terminal) {
     platform::SaveTerminalModes();
+    // Ctrl-Z gives the terminal these modes while rovik is stopped; fg gives it the reader's
+    // again, and the reader draws its line again (kContinued).
+    if (terminal_)
+        platform::KeepTerminalModesAcrossStops();
 #ifdef ROVIK_HAVE_LIBEDIT
     if (terminal_) {
         rl_getc_function = ReadEditorCharacter;
@@ -78,6 +97,7 @@ LineReader::Result LineReader::Read(const char* prompt, std::string& line) {
         char* read = readline(prompt);
         if (editorInterrupted) {
             std::free(read);
+            EndTheLineOnARequestToEnd();
             return Result::kInterrupted;
         }
         if (read == nullptr)
@@ -91,11 +111,15 @@ LineReader::Result LineReader::Read(const char* prompt, std::string& line) {
         return Result::kLine;
     }
 #endif
-    if (terminal_) {
-        std::fputs(prompt, stdout);
-        std::fflush(stdout);
-    }
-    return ReadPlain(line);
+    if (!terminal_)
+        return ReadPlain(line);
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
+    prompt_ = prompt;
+    const Result result = ReadPlain(line);
+    if (result == Result::kInterrupted)
+        EndTheLineOnARequestToEnd();
+    return result;
 }
 
 // Each byte is searched for the line end once, however long the line grows.
@@ -121,6 +145,14 @@ LineReader::Result LineReader::ReadPlain(std::string& line) {
         switch (platform::ReadStandardInput(buffer, sizeof(buffer), count)) {
         case platform::InputRead::kRead:
             pending_.append(buffer, count);
+            break;
+        case platform::InputRead::kContinued:
+            // Continued after a stop: the prompt again, where the shell has written meanwhile.
+            if (terminal_) {
+                std::fputs("\r", stdout);
+                std::fputs(prompt_, stdout);
+                std::fflush(stdout);
+            }
             break;
         case platform::InputRead::kInterrupted:
             // On a terminal the line being typed goes (the terminal drops it too).

@@ -49,12 +49,11 @@ std::vector<std::string> NearNames(std::string_view name,
         std::size_t order;
     };
     std::vector<Near> near;
-    const std::size_t limit = NearDistance(name);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (candidates[i] == name)
             continue;
         const std::size_t distance = NameDistance(name, candidates[i]);
-        if (distance <= limit)
+        if (distance <= NearDistance(candidates[i].size() > name.size() ? candidates[i] : name))
             near.push_back({distance, i});
     }
     std::stable_sort(near.begin(), near.end(),

@@ -432,7 +432,7 @@ void ListJobs(Session& s, const Arguments&) {
 }
 
 void Help(Session& s, const Arguments& a) {
-    s.Note("\n" + (a.topic != nullptr ? OperationHelpText(*a.topic) : HelpText()));
+    s.Note("\n" + HelpText(a.topic));
 }
 
 void Quit(Session& s, const Arguments&) {
@@ -493,6 +493,17 @@ class Row {
         changed.spec_.prints.clear();
         return changed;
     }
+    // The heading "help" lists it under, and what with when its help is longer.
+    Row In(const char* group) const {
+        Row changed = *this;
+        changed.spec_.group = group;
+        return changed;
+    }
+    Row Summary(const char* summary) const {
+        Row changed = *this;
+        changed.spec_.summary = summary;
+        return changed;
+    }
     operator OperationSpec() const { return spec_; }
 
   private:
@@ -525,114 +536,174 @@ const std::vector<OperationSpec>& Operations() {
     static const std::vector<OperationSpec> operations = {
         Export(Operation::CreateSystem, Create,
                "Creates a system from the module (--module) and makes it the current one.")
-            .Takes(kSystemArgument),
+            .Takes(kSystemArgument)
+            .In(kSystemsGroup)
+            .Summary("Creates a system and makes it the current one."),
         Export(Operation::ReleaseSystem, ReleaseSystemOperation, "Releases a system.")
-            .Takes(kSystemArgument),
+            .Takes(kSystemArgument)
+            .In(kSystemsGroup),
         Row("system", UseSystem,
             "Makes another system the current one (operations below work on it).")
             .Takes({Argument("id")})
-            .PrintsNoResult(),
+            .PrintsNoResult()
+            .In(kSystemsGroup)
+            .Summary("Makes another system the current one."),
         Export(Operation::ProgramRovik, Program,
                "Programs a job that halts the target when it matches; answers the unit it took.")
             .Takes(kJobArguments)
             .OrNull("the job")
-            .Prints("unit"),
+            .Prints("unit")
+            .In(kJobsGroup)
+            .Summary("Programs a job that halts the target."),
         Export(Operation::ProgramRovikInDetectMode, ProgramDetect,
                "Programs a job whose matches are only counted (GetCurrentState selector=hitsN).")
             .Takes(kJobArguments)
-            .OrNull("the job"),
+            .OrNull("the job")
+            .In(kJobsGroup)
+            .Summary("Programs a job whose matches are counted."),
         Export(Operation::ProgramRovikInTestMode, ProgramTest,
                "Answers what ProgramRovik would, programming nothing.")
             .Takes(kJobArguments)
-            .OrNull("the job"),
+            .OrNull("the job")
+            .In(kJobsGroup)
+            .Summary("Tries a job without programming it."),
         Export(Operation::DisableRovik, Disable, "Disables one unit; answers its job number.")
             .Takes({Argument("unit").Help(kUnitHelp), Flag("free").Help("also free the unit")})
-            .Prints("job"),
+            .Prints("job")
+            .In(kJobsGroup),
         Export(Operation::EnableAllRovik, OnSystem<EnableAllRovik, Nothing, KeepEnabledAll>,
-               "Enables every unit that holds a job."),
+               "Enables every unit that holds a job.")
+            .In(kJobsGroup),
         Export(Operation::DisableAllRovik, OnSystem<DisableAllRovik, Nothing, KeepDisabledAll>,
-               "Disables every unit."),
+               "Disables every unit.")
+            .In(kJobsGroup),
         Export(Operation::ReleaseRovik, Release, "Frees a unit, or every unit.")
             .Takes({Argument("unit").Names(kUnits).Help(kUnitHelp),
-                    Flag("restart").Help("also clear the stop job for a new run")}),
+                    Flag("restart").Help("also clear the stop job for a new run")})
+            .In(kJobsGroup),
         Export(Operation::RovikPreRun, OnSystem<RovikPreRun>,
-               "Clears the stop job, and on a halted target the run timer, before a run."),
+               "Clears the stop job, and on a halted target the run timer, before a run.")
+            .In(kJobsGroup)
+            .Summary("Clears the stop job before a run."),
         Export(Operation::CreateMacro, Macro, "Builds a job of that kind (no system needed).")
             .Takes({Argument("kind").Names(kKinds),
                     Argument("value", kUnsigned).Default("0").Help("the address, or the count")})
             .OrNull("the macro")
-            .Prints("job kind index address count"),
+            .Prints("job kind index address count")
+            .In(kJobsGroup),
         Export(Operation::GetDPMask, Mask, "The address mask of a comparator.")
             .Takes({Argument("comparator"), Argument("address", kUnsigned)
                                                 .Default("0")
                                                 .Help("an address to put under the mask")})
             .OrNull("the mask")
-            .Prints("mask address"),
+            .Prints("mask address")
+            .In(kJobsGroup),
         Export(Operation::ReadCounterValue, ReadCounter,
                "Reads an event counter (the target must be halted).")
             .Takes({Argument("counter").Names(kCounters),
                     Argument("part").Default("whole").Names(kParts)})
             .OrNull("the value")
-            .Prints("value"),
+            .Prints("value")
+            .In(kCountersGroup)
+            .Summary("Reads an event counter (on a halted target)."),
         Export(Operation::ReadTimerValue, ReadTimer, "Reads a timer.")
             .Takes(
                 {Argument("timer").Names(kTimers), Argument("part").Default("whole").Names(kParts)})
             .OrNull("the value")
-            .Prints("value"),
+            .Prints("value")
+            .In(kCountersGroup),
         Export(Operation::ConvertCounterValue, Convert,
                "A count in its counter's unit: nanoseconds for cycles.")
             .Takes({Argument("counter").Names(kCounters),
                     Argument("value", kUnsignedLongLong).Help("a raw count")})
-            .OrNull("the value"),
+            .OrNull("the value")
+            .In(kCountersGroup)
+            .Summary("A count in its counter's unit (nanoseconds)."),
         Export(Operation::GetCounterRegIndex, CounterIndex, "The register index of a counter.")
-            .Takes({Argument("counter").Names(kCounters)}),
+            .Takes({Argument("counter").Names(kCounters)})
+            .In(kCountersGroup),
         Export(Operation::GetTimerRegIndex, TimerIndex, "The register index of a timer.")
-            .Takes({Argument("timer").Names(kTimers)}),
+            .Takes({Argument("timer").Names(kTimers)})
+            .In(kCountersGroup),
         Export(Operation::GetCurrentState, State, "A value of the unit's state.")
             .Takes({Argument("selector").Names(kSelectors)})
-            .Prints("state"),
+            .Prints("state")
+            .In(kStateGroup),
         Export(Operation::GetStopCpuJobNumber, OnSystem<GetStopCpuJobNumber>,
-               "The job that stopped the target (0: none)."),
+               "The job that stopped the target (0: none).")
+            .In(kStateGroup),
         Export(Operation::DSPHaltRefresh, OnSystem<DSPHaltRefresh, StateOf>, "The run state.")
-            .Prints("state"),
+            .Prints("state")
+            .In(kStateGroup),
         Export(Operation::ResetSystem, OnSystem<ResetSystem>,
-               "Resets the target; jobs and pins stay."),
+               "Resets the target; jobs and pins stay.")
+            .In(kStateGroup),
         Export(Operation::UpdateOnMemoryMapChange, OnSystem<UpdateOnMemoryMapChange>,
-               "Tells the module the memory map changed."),
+               "Tells the module the memory map changed.")
+            .In(kStateGroup),
         Export(Operation::HasPreciseBP, HasPrecise,
                "Whether the comparators stop the target precisely.")
-            .Takes({Flag("data").Help("ask about the data comparators")}),
+            .Takes({Flag("data").Help("ask about the data comparators")})
+            .In(kAbilitiesGroup)
+            .Summary("Whether the comparators stop precisely."),
         Export(Operation::IsPreciseBP, IsPrecise,
                "Whether a comparator stops the target precisely.")
-            .Takes({Argument("comparator")}),
+            .Takes({Argument("comparator")})
+            .In(kAbilitiesGroup)
+            .Summary("Whether a comparator stops precisely."),
         Export(Operation::BreakpointSizeIsRequired, SizeRequired,
                "Whether a breakpoint needs a size, and the size.")
-            .Prints("size"),
+            .Prints("size")
+            .In(kAbilitiesGroup)
+            .Summary("Whether a breakpoint needs a size, and which."),
         Export(Operation::CanAccessWhileRunning, OnSystem<CanAccessWhileRunning, Truth>,
-               "Whether the unit can be reached while running."),
+               "Whether the unit can be reached while running.")
+            .In(kAbilitiesGroup),
         Export(Operation::CanAccessRegardlessOfExecution,
                OnSystem<CanAccessRegardlessOfExecution, Truth>,
-               "Whether the whole unit can be reached whatever the target does."),
+               "Whether the whole unit can be reached whatever the target does.")
+            .In(kAbilitiesGroup)
+            .Summary("Whether the whole unit can always be reached."),
         Export(Operation::ReserveEmuPin, ReservePin, "Reserves an emulation pin.")
-            .Takes({Argument("pin").Help(kPinHelp)}),
+            .Takes({Argument("pin").Help(kPinHelp)})
+            .In(kAbilitiesGroup),
         Export(Operation::ReleaseEmuPin, ReleasePin, "Releases an emulation pin.")
-            .Takes({Argument("pin").Help(kPinHelp)}),
+            .Takes({Argument("pin").Help(kPinHelp)})
+            .In(kAbilitiesGroup),
         Row("run", Run,
             "Simulator: runs the target for at most that many cycles, or until a job halts it.")
             .Takes({Argument("cycles", kUnsignedLongLong)})
-            .Prints("state"),
-        Row("halt", Halt, "Simulator: halts a running target.").Prints("state"),
+            .Prints("state")
+            .In(kSimulatorGroup)
+            .Summary("Runs the target, until a job halts it."),
+        Row("halt", Halt, "Simulator: halts a running target.")
+            .Prints("state")
+            .In(kSimulatorGroup)
+            .Summary("Halts a running target."),
         Row("access", Access, "Simulator: makes the target access an address while it runs.")
             .Takes({Argument("address", kUnsigned), Argument("access").Names("read=1 write=2"),
                     Argument("after", kUnsigned)
                         .Default("0")
-                        .Help("cycles of running before the access")}),
-        Row("clock", Clock, "Simulator: cycles run since the system was created.").Prints("cycles"),
+                        .Help("cycles of running before the access")})
+            .In(kSimulatorGroup)
+            .Summary("Makes the target access an address."),
+        Row("clock", Clock, "Simulator: cycles run since the system was created.")
+            .Prints("cycles")
+            .In(kSimulatorGroup)
+            .Summary("Cycles run since the system was created."),
         Row("jobs", ListJobs,
             "Lists the jobs programmed on the current system's units, with their hits.")
-            .PrintsNoResult(),
-        Row("help", Help, "Lists the operations.").PrintsNoResult(),
-        Row("quit", Quit, "Ends the session; every system created is released.").PrintsNoResult(),
+            .PrintsNoResult()
+            .In(kSessionGroup)
+            .Summary("Lists the jobs on the current system's units."),
+        Row("help", Help, "Lists the operations.")
+            .PrintsNoResult()
+            .In(kSessionGroup)
+            .Summary("Lists these; \"help NAME\" tells one."),
+        Row("quit", Quit, "Ends the session; every system created is released.")
+            .PrintsNoResult()
+            .In(kSessionGroup)
+            .Summary("Ends the session, releasing every system."),
     };
     return operations;
 }

@@ -1,5 +1,6 @@
 // The interactive prompt: lines read one at a time, each run as it comes.
 #include "Commands.h"
+#include "Completion.h"
 #include "LineReader.h"
 #include "Output.h"
 #include "Script.h"
@@ -34,6 +35,7 @@ int RunPrompt(const Options& options) {
     const OperationSpec* checked = nullptr; // the operation an expect line checks
     std::string checkedText;
     for (int number = 1; !session.quitRequested && FlushOutput();) {
+        SetOperationToCheck(checked);
         const LineReader::Result read = reader.Read("rovik> ", text);
         if (read == LineReader::Result::kInterrupted) {
             // At a terminal Ctrl-C drops the line being typed and gives a fresh prompt;

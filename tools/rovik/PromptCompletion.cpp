@@ -10,6 +10,16 @@
 
 namespace rovik {
 
+namespace {
+
+const OperationSpec* operationToCheck = nullptr; // by an expect line typed now
+
+} // namespace
+
+void SetOperationToCheck(const OperationSpec* operation) {
+    operationToCheck = operation;
+}
+
 #ifdef ROVIK_HAVE_LIBEDIT
 namespace {
 
@@ -42,7 +52,7 @@ char** Complete(const char*, int start, int end) noexcept {
             return nullptr;
         const Completion completion = CompletionsAt(
             Operations(), std::string_view(rl_line_buffer, static_cast<std::size_t>(end)),
-            static_cast<std::size_t>(end));
+            static_cast<std::size_t>(end), operationToCheck);
         // libedit replaces the word it found itself; both break words at blanks and '='.
         if (completion.candidates.empty() || completion.start != static_cast<std::size_t>(start))
             return nullptr;

@@ -1,6 +1,7 @@
 // The session scripts' line parser: words checked against the operation table and converted.
 #include "Script.h"
 #include "OperationHelp.h"
+#include "TableNames.h"
 
 #include <limits>
 #include <map>
@@ -107,7 +108,7 @@ bool ParseWords(ScriptLine& line, const OperationSpec* checked, std::string& err
     std::istringstream words(line.text);
     std::string name;
     words >> name;
-    if (name == "expect") {
+    if (name == kExpectWord) {
         std::string rest;
         std::getline(words, rest);
         return ParseExpectations(rest, checked, line.expectations, error);
@@ -155,7 +156,7 @@ bool ParseWords(ScriptLine& line, const OperationSpec* checked, std::string& err
             break;
         case NumberRead::kNotANumber:
             error = operation.name + std::string(": expected ") + Expected(*spec) + ", not \"" +
-                    Shown(word) + "\"";
+                    Shown(word) + "\"" + ValueHint(*spec, valueText);
             return false;
         case NumberRead::kOutOfRange:
             error = operation.name + std::string(": ") + Shown(word) + " is out of range (" +
@@ -242,38 +243,6 @@ NumberRead ReadNumber(const std::string& text, ValueType type, long long& value)
 std::string RangeText(ValueType type) {
     const Limits limits = LimitsOf(type);
     return std::to_string(limits.lowest) + " to " + std::to_string(limits.highest);
-}
-
-std::string HelpText() {
-    std::ostringstream help;
-    help
-        << "One operation per line: NAME [ARGUMENT=VALUE ...]; '#' starts a comment.\n"
-           "Values are numbers (decimal, or hexadecimal after 0x; each within the range of\n"
-           "the parameter it feeds), yes/no, or the names shown.\n"
-           "\"expect FIELD=VALUE ... [text~WORDS]\" checks the answer of the operation before it.\n"
-           "Fields: "
-        << ExpectFieldsHelp()
-        << ".\n"
-           "state=halted|running; text=null for no error text, text~WORDS (the rest of the\n"
-           "line) for words the text holds.\n";
-    for (const OperationSpec& operation : Operations()) {
-        help << "\n  " << operation.name;
-        for (const ArgumentSpec& spec : operation.arguments) {
-            help << ' ' << (spec.defaultValue != nullptr ? "[" : "") << Expected(spec);
-            if (spec.defaultValue != nullptr)
-                help << ", default " << spec.defaultValue << ']';
-        }
-        if (operation.nullHelp != nullptr)
-            help << " [null]";
-        help << "\n      " << operation.help << '\n';
-        for (const ArgumentSpec& spec : operation.arguments) {
-            if (spec.help != nullptr)
-                help << "      " << spec.name << ": " << spec.help << '\n';
-        }
-        if (operation.nullHelp != nullptr)
-            help << "      null: " << operation.nullHelp << '\n';
-    }
-    return help.str();
 }
 
 } // namespace rovik

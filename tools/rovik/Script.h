@@ -21,7 +21,7 @@ struct Arguments {
     // Each value within its argument's range; an unsigned long long one keeps its bits.
     std::map<std::string, long long> values;
     bool null = false; // the line asked for a null pointer in place of the structure
-    const OperationSpec* topic = nullptr; // "help NAME": the operation asked about
+    std::string topic; // "help NAME": the operation or keyword asked about; empty: all
     long long Get(const char* name) const { return values.at(name); }
 };
 
@@ -49,6 +49,8 @@ struct OperationSpec {
     // The fields of its answer that an expect line may check ("result text value"); empty
     // when it prints no result.
     std::string prints;
+    const char* group = nullptr;   // the heading it is listed under by "help"
+    const char* summary = nullptr; // what "help" lists it with, when shorter than `help`
 };
 
 const std::vector<OperationSpec>& Operations();
@@ -84,8 +86,5 @@ NumberRead ReadNumber(const std::string& text, ValueType type, long long& value)
 
 // "-2147483648 to 2147483647": the values the type takes.
 std::string RangeText(ValueType type);
-
-// The help text: every operation with its arguments.
-std::string HelpText();
 
 } // namespace rovik

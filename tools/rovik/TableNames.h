@@ -12,6 +12,8 @@ namespace rovik {
 
 // The word that gives the null pointer in place of an operation's structure.
 constexpr std::string_view kNullWord = "null";
+// The word of the lines that check the answer of the operation before them.
+constexpr std::string_view kExpectWord = "expect";
 
 struct NamedValue {
     std::string name;   // "break"

@@ -48,7 +48,8 @@ constexpr const char* kExitCodes = R"(Exit status:
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
 rovik's module line names the file RovikIF loaded for the system, and the variable
 (ROVIKIF_MODULE_OVERRIDE, ROVIKIF_MODULE_OVERRIDE_<id>) when one chose it in place of --module.
-Without a command or -c, rovik reads operations from standard input as a prompt.)";
+Without a command or -c, rovik reads operations from standard input as a prompt; at a
+terminal on Linux, Ctrl-Z stops it as a job and fg gives back the prompt and the line typed.)";
 
 // The tool's document: the installed one where this rovik is installed (the documentation
 // directory from the program's), otherwise the source tree's, beside a build tree.
@@ -66,7 +67,8 @@ std::string ToolDocument() {
 // The exit statuses, and where the script syntax is told.
 std::string Footer() {
     return std::string(kExitCodes) + "\nSee " + ToolDocument() +
-           " for the script syntax, or type \"help\" at the prompt.";
+           " for the script syntax; at the prompt \"help\" lists the operations, \"help NAME\" "
+           "tells one.";
 }
 
 // A system id is a number of the scripts' syntax (decimal, or hexadecimal after 0x) that

@@ -42,6 +42,15 @@ void RestoreTerminalModes();
 // mode with echo (where the editor edits), and nothing on Windows.
 void TakeTerminalOutOfLineMode();
 
+// From now on a stop of the program by job control (Ctrl-Z, SIGTSTP) gives the terminal of
+// standard input the modes SaveTerminalModes found before the program stops, and the
+// continuation (SIGCONT) gives it back the modes it had at the stop, once the program has the
+// terminal again (continued in the background, it takes them when it is brought to the
+// foreground). ReadStandardInput then answers kContinued, for a line editor to draw its line
+// again. Nothing when no modes were saved, nor on Windows. A stop the program was started with
+// ignored stays ignored.
+void KeepTerminalModesAcrossStops();
+
 // From now on the user's interrupt (Ctrl-C) and the system's requests to end the program
 // (SIGTERM, SIGHUP) no longer end it: they are recorded, and ReadStandardInput returns on
 // them. A signal the program was started with ignored stays ignored.
@@ -57,12 +66,18 @@ int EndRequested();
 // Whether the work under way should stop: an interrupt or a request to end came.
 bool StopRequested();
 
-enum class InputRead { kRead, kEnd, kInterrupted };
+enum class InputRead {
+    kRead,
+    kEnd,
+    kInterrupted,
+    kContinued, // the program was continued after a stop (KeepTerminalModesAcrossStops)
+};
 
 // Reads from standard input what is at hand, at least one byte and at most `capacity`,
 // waiting for it; `count` is the number read. kInterrupted while StopRequested(), whatever
-// the moment it came: before the call, or while it waits. kEnd at end of input or when it
-// cannot be read.
+// the moment it came: before the call, or while it waits. kContinued, with nothing read, when
+// the program was continued after a stop since the last kContinued (where
+// KeepTerminalModesAcrossStops holds). kEnd at end of input or when it cannot be read.
 InputRead ReadStandardInput(char* buffer, std::size_t capacity, std::size_t& count);
 
 } // namespace platform

@@ -5,10 +5,17 @@
 // self-pipe): the read waits for standard input and for the pipe together, so a signal
 // that comes just before the wait starts still ends it. A flag alone, tested before a
 // blocking read, would miss that moment and leave the read blocked.
+//
+// A stop by job control (Ctrl-Z) is taken by a handler that gives the terminal its saved
+// modes and then stops the program as the signal's default action does; the continuation's
+// handler sets the modes of the stop again and tells the reads through the same pipe. Both
+// use only calls that are safe in a signal handler (tcgetattr, tcsetattr, tcgetpgrp,
+// sigaction, raise, pthread_sigmask, write).
 #include "../console.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,12 +31,21 @@ namespace {
 
 volatile sig_atomic_t interrupted = 0;
 volatile sig_atomic_t endStatus = 0; // 128 + the first signal that asked to end
+volatile sig_atomic_t continued = 0; // continued after a stop since a read last told it
 int signalPipe[2] = {-1, -1};
+termios stoppedModes{};                   // the terminal's modes when the program stopped
+volatile sig_atomic_t modesGivenBack = 0; // the saved modes are on the terminal since a stop
 
 termios savedModes{};
 int savedOutput = -1;            // standard output while SendStandardOutputToError holds it
 bool outputFailedBefore = false; // whether a write to it had failed before then
 bool modesSaved = false;
+
+void WakeTheRead() {
+    const char byte = 1;
+    if (::write(signalPipe[1], &byte, 1) < 0) {
+    }
+}
 
 void OnSignal(int signal) {
     const int savedErrno = errno;
@@ -37,10 +53,57 @@ void OnSignal(int signal) {
         interrupted = 1;
     else if (endStatus == 0)
         endStatus = 128 + signal;
-    const char byte = 1;
-    // Non-blocking: once the pipe holds a byte, more bytes add nothing.
-    if (::write(signalPipe[1], &byte, 1) < 0) {
+    WakeTheRead();
+    errno = savedErrno;
+}
+
+// Whether the program's process group has the terminal: one in the background that set its
+// modes would be stopped for it (SIGTTOU).
+bool HasTheTerminal() {
+    return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
+// The modes of the stop back on the terminal, once the program has it.
+void TakeTheModesOfTheStop() {
+    if (modesGivenBack != 0 && HasTheTerminal()) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &stoppedModes);
+        modesGivenBack = 0;
     }
+}
+
+void OnContinue(int) {
+    const int savedErrno = errno;
+    TakeTheModesOfTheStop();
+    continued = 1;
+    WakeTheRead();
+    errno = savedErrno;
+}
+
+void OnStop(int signal) {
+    const int savedErrno = errno;
+    if (modesSaved && modesGivenBack == 0 && HasTheTerminal() &&
+        ::tcgetattr(STDIN_FILENO, &stoppedModes) == 0 &&
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes) == 0)
+        modesGivenBack = 1;
+    // The signal once more with its default action, which stops the program as soon as the
+    // handler unblocks it. The handler goes on when the program is continued (OnContinue has
+    // run by then), or at once in an orphaned process group, which the system never stops.
+    struct sigaction stop = {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction mine = {};
+    ::sigaction(signal, &stop, &mine);
+    ::raise(signal);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    sigset_t before;
+    ::pthread_sigmask(SIG_UNBLOCK, &unblocked, &before);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(signal, &mine, nullptr);
+    TakeTheModesOfTheStop();
+    continued = 1;
+    WakeTheRead();
     errno = savedErrno;
 }
 
@@ -48,6 +111,12 @@ void DrainSignalPipe() {
     char bytes[64];
     while (::read(signalPipe[0], bytes, sizeof(bytes)) > 0) {
     }
+}
+
+void OpenSignalPipe() {
+    // Non-blocking: once the pipe holds a byte, more bytes add nothing.
+    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        signalPipe[0] = signalPipe[1] = -1;
 }
 
 } // namespace
@@ -123,9 +192,23 @@ void TakeTerminalOutOfLineMode() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
+void KeepTerminalModesAcrossStops() {
+    if (!modesSaved)
+        return;
+    OpenSignalPipe();
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    struct sigaction former = {};
+    action.sa_handler = OnStop;
+    if (::sigaction(SIGTSTP, nullptr, &former) == 0 && former.sa_handler != SIG_IGN)
+        ::sigaction(SIGTSTP, &action, nullptr);
+    action.sa_handler = OnContinue;
+    ::sigaction(SIGCONT, &action, nullptr);
+}
+
 void CatchInterrupt() {
-    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        signalPipe[0] = signalPipe[1] = -1;
+    OpenSignalPipe();
     // ThreadSanitizer's runtime makes a thread's signal state on its first use, and a
     // signal that comes while the thread itself is making it is recorded in a second one
     // that is then dropped: the handler never runs. libedit's first setjmp made it, as
@@ -169,6 +252,10 @@ InputRead ReadStandardInput(char* buffer, std::size_t capacity, std::size_t& cou
     for (;;) {
         if (StopRequested())
             return InputRead::kInterrupted;
+        if (continued != 0) {
+            continued = 0;
+            return InputRead::kContinued;
+        }
         pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
         if (::poll(ready, 2, -1) < 0) {
             if (errno == EINTR)
@@ -176,9 +263,8 @@ InputRead ReadStandardInput(char* buffer, std::size_t capacity, std::size_t& cou
             return InputRead::kEnd;
         }
         if (ready[1].revents != 0) {
-            if (StopRequested())
-                return InputRead::kInterrupted;
-            DrainSignalPipe(); // a byte of an interrupt cleared since
+            // Told above, or a byte of an interrupt cleared since.
+            DrainSignalPipe();
             continue;
         }
         if (ready[0].revents == 0)

@@ -9,8 +9,14 @@
 // the system call, so neither an interrupt just before the read nor one during it is
 // missed. A read of the console ends by itself on Ctrl-C, with nothing read; cancelling it
 // as well would gain nothing, and under Wine it leaves the console's later reads waiting
-// for ever. (Wine's console does not end the read: there the interrupt is seen when the
-// line is entered.)
+// for ever.
+//
+// Wine's console does not end its read on Ctrl-C: the line typed so far and what is typed
+// after the Ctrl-C would come back as one line when Enter is pressed. There the handler ends
+// the read itself: while the reader is marked, it writes a DEL and an Enter into the
+// console's input, after what was typed before the Ctrl-C. The line that comes back ending
+// in DEL is the one the Ctrl-C was pressed on, and is answered as interrupted; every other
+// line was entered before the Ctrl-C and is read as it is.
 #include "../console.h"
 
 #include <windows.h>
@@ -36,6 +42,13 @@ HANDLE readingThread = nullptr; // the thread in ReadStandardInput's read, under
 DWORD savedMode = 0; // the console input mode SaveTerminalModes found
 bool modeSaved = false;
 
+// The character that ends the console's line a Ctrl-C was pressed on, before its Enter:
+// nothing a user types at the prompt, and a terminal shows nothing for it.
+constexpr char kInterruptedLineMark = '\x7f';
+// Whether the console's read goes on after a Ctrl-C, as Wine's does (told by its ntdll's
+// export, wine_get_version), rather than ending with nothing read.
+bool consoleReadOutlivesInterrupt = false;
+
 bool StandardInputIsConsole() {
     return ::_isatty(::_fileno(stdin)) != 0;
 }
@@ -58,12 +71,50 @@ void CancelTheRead() {
     }
 }
 
+// A key pressed and let go: two records.
+void KeyStroke(INPUT_RECORD* record, wchar_t character, WORD key) {
+    *record = INPUT_RECORD{};
+    record->EventType = KEY_EVENT;
+    record->Event.KeyEvent.bKeyDown = TRUE;
+    record->Event.KeyEvent.wRepeatCount = 1;
+    record->Event.KeyEvent.wVirtualKeyCode = key;
+    record->Event.KeyEvent.uChar.UnicodeChar = character;
+    record[1] = record[0];
+    record[1].Event.KeyEvent.bKeyDown = FALSE;
+}
+
+// Ends the console read under way with the mark, as if DEL and Enter were typed.
+void EndTheConsoleRead() {
+    ::AcquireSRWLockExclusive(&readLock);
+    if (readingThread != nullptr) {
+        INPUT_RECORD keys[4];
+        KeyStroke(keys, static_cast<wchar_t>(kInterruptedLineMark), 0);
+        KeyStroke(keys + 2, L'\r', VK_RETURN);
+        DWORD written = 0;
+        ::WriteConsoleInputW(::GetStdHandle(STD_INPUT_HANDLE), keys, 4, &written);
+    }
+    ::ReleaseSRWLockExclusive(&readLock);
+}
+
+// Whether the console read that returned these bytes ended on the mark: "...DEL\r\n", or
+// "...DEL\n" in the runtime's text mode.
+bool EndsOnTheMark(const char* bytes, int count) {
+    int end = count;
+    if (end > 0 && bytes[end - 1] == '\n')
+        --end;
+    if (end > 0 && bytes[end - 1] == '\r')
+        --end;
+    return end > 0 && end < count && bytes[end - 1] == kInterruptedLineMark;
+}
+
 BOOL WINAPI OnConsoleControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
     ::SetEvent(interruptEvent);
     if (!StandardInputIsConsole())
         CancelTheRead();
+    else if (consoleReadOutlivesInterrupt)
+        EndTheConsoleRead();
     return TRUE;
 }
 
@@ -118,9 +169,14 @@ void RestoreTerminalModes() {
 
 void TakeTerminalOutOfLineMode() {}
 
+void KeepTerminalModesAcrossStops() {}
+
 void CatchInterrupt() {
     if (interruptEvent == nullptr)
         interruptEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    consoleReadOutlivesInterrupt =
+        ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
@@ -160,11 +216,22 @@ InputRead ReadStandardInput(char* buffer, std::size_t capacity, std::size_t& cou
     ::ReleaseSRWLockExclusive(&readLock);
     if (self != nullptr)
         ::CloseHandle(self);
-    if (before || InterruptSet())
+    if (before)
+        return InputRead::kInterrupted;
+    const bool console = StandardInputIsTerminal();
+    if (console && got > 0) {
+        // The line a Ctrl-C was pressed on; any other was entered before the Ctrl-C, and the
+        // interrupt is for what it starts.
+        if (EndsOnTheMark(buffer, got))
+            return InputRead::kInterrupted;
+        count = static_cast<std::size_t>(got);
+        return InputRead::kRead;
+    }
+    if (InterruptSet())
         return InputRead::kInterrupted;
     // A console read that Ctrl-C cancels returns nothing, possibly before the handler's
     // thread has recorded the interrupt.
-    if (got <= 0 && StandardInputIsTerminal() && interruptEvent != nullptr &&
+    if (got <= 0 && console && interruptEvent != nullptr &&
         ::WaitForSingleObject(interruptEvent, 500) == WAIT_OBJECT_0)
         return InputRead::kInterrupted;
     if (got <= 0)
