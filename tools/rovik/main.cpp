@@ -67,7 +67,7 @@ std::string ToolDocument() {
 // The exit statuses, and where the script syntax is told.
 std::string Footer() {
     return std::string(kExitCodes) + "\nSee " + ToolDocument() +
-           " for the script syntax; at the prompt \"help\" lists the operations, \"help NAME\" "
+           " for the script syntax;\nat the prompt \"help\" lists the operations, \"help NAME\" "
            "tells one.";
 }
 
