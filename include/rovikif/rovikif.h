@@ -144,7 +144,7 @@ ROVIKIF_API long long ConvertCounterValue(int systemId, int counter, void* value
 
 // Builds a macro of debug-unit settings. The system id selects the module only.
 // Not loaded: 0, RovikIF's message. Missing: 0.
-ROVIKIF_API int CreateMacro(int systemId, void* macro, int kind, void* data, char** errorText);
+ROVIKIF_API int CreateMacro(int systemId, void* macro, int kind, void* value, char** errorText);
 
 // Refreshes the halt state of the processor.
 // Not loaded: 0, error text null. Missing: 0.
@@ -154,7 +154,7 @@ ROVIKIF_API int DSPHaltRefresh(int systemId, char** errorText);
 ROVIKIF_API int DisableAllRovik(int systemId, char** errorText);
 
 // Disables one debug unit. Not loaded: 0, RovikIF's message. Missing: 0.
-ROVIKIF_API int DisableRovik(int systemId, void* unit, int index, bool flag, char** errorText);
+ROVIKIF_API int DisableRovik(int systemId, void* job, int unit, bool free, char** errorText);
 
 // Enables every debug unit. Not loaded: 0, RovikIF's message. Missing: 0.
 ROVIKIF_API int EnableAllRovik(int systemId, char** errorText);
@@ -168,7 +168,7 @@ ROVIKIF_API int GetCurrentState(int systemId, int selector, char** errorText);
 
 // Data-point mask of a debug unit. The system id selects the module only.
 // Not loaded: 0, RovikIF's message. Missing: 0.
-ROVIKIF_API int GetDPMask(int systemId, void* unit, int index, void* mask, void* data,
+ROVIKIF_API int GetDPMask(int systemId, void* job, int comparator, void* mask, void* address,
                           char** errorText);
 
 // Job number of the last processor stop.
@@ -181,23 +181,23 @@ ROVIKIF_API int GetTimerRegIndex(int systemId, int timer, char** errorText);
 
 // Whether hardware breakpoints stop precisely (module entry point "HasPreciseHWBP").
 // Not loaded: false, RovikIF's message. Missing: false.
-ROVIKIF_API bool HasPreciseBP(int systemId, bool flag, char** errorText);
+ROVIKIF_API bool HasPreciseBP(int systemId, bool data, char** errorText);
 
-// Whether a kind of hardware breakpoint stops precisely (entry point "IsPreciseHWBP").
+// Whether a comparator's hardware breakpoint stops precisely (entry point "IsPreciseHWBP").
 // Not loaded: false, RovikIF's message. Missing: false.
-ROVIKIF_API bool IsPreciseBP(int systemId, int kind, char** errorText);
+ROVIKIF_API bool IsPreciseBP(int systemId, int comparator, char** errorText);
 
 // Programs a debug unit. The system id is the second argument.
 // Not loaded: -1, RovikIF's message. Missing: 0.
-ROVIKIF_API int ProgramRovik(void* unit, int systemId, int mode, void* data, char** errorText);
+ROVIKIF_API int ProgramRovik(void* job, int systemId, int access, void* unit, char** errorText);
 
 // Programs a debug unit in detect mode. The system id is the second argument.
 // Not loaded: -1, RovikIF's message. Missing: 0.
-ROVIKIF_API int ProgramRovikInDetectMode(void* unit, int systemId, int mode, char** errorText);
+ROVIKIF_API int ProgramRovikInDetectMode(void* job, int systemId, int access, char** errorText);
 
 // Programs a debug unit in test mode. The system id is the second argument.
 // Not loaded: -1, RovikIF's message. Missing: 0.
-ROVIKIF_API int ProgramRovikInTestMode(void* unit, int systemId, int mode, char** errorText);
+ROVIKIF_API int ProgramRovikInTestMode(void* job, int systemId, int access, char** errorText);
 
 // Reads an event counter. Not loaded: 0, RovikIF's message. Missing: 0.
 ROVIKIF_API int ReadCounterValue(int systemId, int counter, int part, void* value,

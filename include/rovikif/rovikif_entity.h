@@ -45,25 +45,25 @@ typedef int (*RovikEntity_RovikPreRun_fn)(int systemId, char** errorText);
 typedef bool (*RovikEntity_CanAccessRegardlessOfExecution_fn)(int systemId, char** errorText);
 typedef bool (*RovikEntity_CanAccessWhileRunning_fn)(int systemId, char** errorText);
 typedef int (*RovikEntity_ConvertCounterValue_fn)(int counter, void* value, char** errorText);
-typedef int (*RovikEntity_CreateMacro_fn)(void* macro, int kind, void* data, char** errorText);
+typedef int (*RovikEntity_CreateMacro_fn)(void* macro, int kind, void* value, char** errorText);
 typedef int (*RovikEntity_DSPHaltRefresh_fn)(int systemId, char** errorText);
 typedef int (*RovikEntity_DisableAllRovik_fn)(int systemId, char** errorText);
-typedef int (*RovikEntity_DisableRovik_fn)(int systemId, void* unit, int index, bool flag,
+typedef int (*RovikEntity_DisableRovik_fn)(int systemId, void* job, int unit, bool free,
                                            char** errorText);
 typedef int (*RovikEntity_EnableAllRovik_fn)(int systemId, char** errorText);
 typedef int (*RovikEntity_GetCounterRegIndex_fn)(int counter, char** errorText);
 typedef int (*RovikEntity_GetCurrentState_fn)(int systemId, int selector, char** errorText);
-typedef int (*RovikEntity_GetDPMask_fn)(void* unit, int index, void* mask, void* data,
+typedef int (*RovikEntity_GetDPMask_fn)(void* job, int comparator, void* mask, void* address,
                                         char** errorText);
 typedef int (*RovikEntity_GetStopCpuJobNumber_fn)(int systemId, char** errorText);
 typedef int (*RovikEntity_GetTimerRegIndex_fn)(int timer, char** errorText);
-typedef bool (*RovikEntity_HasPreciseHWBP_fn)(int systemId, bool flag, char** errorText);
-typedef bool (*RovikEntity_IsPreciseHWBP_fn)(int systemId, int kind, char** errorText);
-typedef int (*RovikEntity_ProgramRovik_fn)(void* unit, int systemId, int mode, void* data,
+typedef bool (*RovikEntity_HasPreciseHWBP_fn)(int systemId, bool data, char** errorText);
+typedef bool (*RovikEntity_IsPreciseHWBP_fn)(int systemId, int comparator, char** errorText);
+typedef int (*RovikEntity_ProgramRovik_fn)(void* job, int systemId, int access, void* unit,
                                            char** errorText);
-typedef int (*RovikEntity_ProgramRovikInDetectMode_fn)(void* unit, int systemId, int mode,
+typedef int (*RovikEntity_ProgramRovikInDetectMode_fn)(void* job, int systemId, int access,
                                                        char** errorText);
-typedef int (*RovikEntity_ProgramRovikInTestMode_fn)(void* unit, int systemId, int mode,
+typedef int (*RovikEntity_ProgramRovikInTestMode_fn)(void* job, int systemId, int access,
                                                      char** errorText);
 typedef int (*RovikEntity_ReadCounterValue_fn)(int systemId, int counter, int part, void* value,
                                                char** errorText);
