@@ -146,6 +146,43 @@ TEST_F(Traced, ModulePathIsOnRecord) {
     EXPECT_EQ(ReleaseSystem(4, &text), 4);
 }
 
+// The records name the arguments as rovik's scripts do (one vocabulary for the log and the
+// tool): the comparator, the data comparators, the job, the unit taken, the access matched.
+TEST_F(Traced, ArgumentsAreNamedAsTheToolNamesThem) {
+    SetUpTrace(true);
+    EntityModule entity("entity_full");
+    char* text = nullptr;
+    ASSERT_EQ(CreateSystem(6, entity.Path(), nullptr, nullptr, &text), 0);
+    int job = 0, unit = 0, mask = 0, address = 0, value = 0;
+    IsPreciseBP(6, 2, &text);
+    HasPreciseBP(6, true, &text);
+    ProgramRovik(&job, 6, 3, &unit, &text);
+    ProgramRovikInDetectMode(&job, 6, 1, &text);
+    DisableRovik(6, &job, 1, true, &text);
+    GetDPMask(6, &job, 2, &mask, &address, &text);
+    CreateMacro(6, &job, 1, &value, &text);
+    const std::pair<const char*, const char*> kNamed[] = {
+        {"IsPreciseBP", R"(IsPreciseBP\(systemId=6, comparator=2\))"},
+        {"HasPreciseBP", R"(HasPreciseBP\(systemId=6, data=true\))"},
+        {"ProgramRovik",
+         R"(ProgramRovik\(job=0x[0-9a-f]+, systemId=6, access=3, unit=0x[0-9a-f]+\))"},
+        {"ProgramRovikInDetectMode",
+         R"(ProgramRovikInDetectMode\(job=0x[0-9a-f]+, systemId=6, access=1\))"},
+        {"DisableRovik", R"(DisableRovik\(systemId=6, job=0x[0-9a-f]+, unit=1, free=true\))"},
+        {"GetDPMask",
+         R"(GetDPMask\(systemId=6, job=0x[0-9a-f]+, comparator=2, mask=0x[0-9a-f]+, address=0x[0-9a-f]+\))"},
+        {"CreateMacro",
+         R"(CreateMacro\(systemId=6, macro=0x[0-9a-f]+, kind=1, value=0x[0-9a-f]+\))"},
+    };
+    for (const auto& [exportName, call] : kNamed) {
+        const auto records = CallRecords(exportName);
+        ASSERT_EQ(records.size(), 1u) << exportName;
+        EXPECT_TRUE(std::regex_search(records[0], std::regex(std::string("RovikIF: call ") + call)))
+            << records[0];
+    }
+    EXPECT_EQ(ReleaseSystem(6, &text), 6);
+}
+
 // ---- one record's fields -------------------------------------------------------------------
 
 TEST_F(Traced, ARecordNamesItsArgumentsAnswerTextProcessThreadAndTimes) {
@@ -376,8 +413,8 @@ TEST_F(Traced, ACreatedSystemsSummaryCountsTheCallsSinceItsCreation) {
     const std::string duration = "(0\\.[0-9]|[1-9][0-9]*)";
     const std::regex shape("RovikIF: calls of system 5: ([A-Za-z]+) ([0-9]+) (call|calls), "
                            "([0-9]+) with an error text, median " +
-                           duration + " us, 99th percentile " + duration + " us, max " +
-                           duration + " us");
+                           duration + " us, 99th percentile " + duration + " us, max " + duration +
+                           " us");
     for (const auto& [name, made] : calls) {
         const auto summary = summaries.find(name);
         ASSERT_NE(summary, summaries.end()) << name;
