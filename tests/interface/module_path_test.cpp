@@ -22,21 +22,10 @@ namespace {
 
 // Each test runs in a process of its own, so the library starts from its load-time state.
 
-struct Answer {
-    int length = -100;
-    std::string path;
-    int chosenBy = -100;
-    char* text = reinterpret_cast<char*>(1);
-};
+using Answer = rovikif_test::ModulePathAnswer;
 
 Answer Ask(int systemId) {
-    Answer answer;
-    char buffer[4096];
-    std::memset(buffer, 'x', sizeof buffer);
-    answer.length =
-        GetSystemModulePath(systemId, buffer, sizeof buffer, &answer.chosenBy, &answer.text);
-    answer.path.assign(buffer, strnlen(buffer, sizeof buffer));
-    return answer;
+    return rovikif_test::AskModulePath(systemId);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <csignal>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -304,8 +308,13 @@ TEST_P(RovikStreams, EndAsTheyShould) {
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     if (test.input == Input::kHeldOpen) {
+        // rovik may have ended already (its output failed before it read a line): then the
+        // write fails with EPIPE, which must not end the test with SIGPIPE.
         const std::string text = test.text;
-        ASSERT_EQ(::write(inPipe[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::signal(SIGPIPE, SIG_IGN);
+        const ssize_t written = ::write(inPipe[1], text.data(), text.size());
+        ASSERT_TRUE(written == static_cast<ssize_t>(text.size()) || (written < 0 && errno == EPIPE))
+            << std::strerror(errno);
     } else {
         ::close(inPipe[1]);
         inPipe[1] = -1;

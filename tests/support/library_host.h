@@ -3,8 +3,11 @@
 // library (RovikIF) and rovikif_test_host.
 #pragma once
 
+#include "rovikif/rovikif.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace rovikif_test {
@@ -45,5 +48,24 @@ class CreatedSystem {
     char* text_ = nullptr;
     bool released_ = false;
 };
+
+// GetSystemModulePath's answer for the system, asked with a buffer of 4096 bytes filled with
+// 'x' first, and the text the buffer holds afterwards.
+struct ModulePathAnswer {
+    int length = -100;
+    std::string path;
+    int chosenBy = -100;
+    char* text = reinterpret_cast<char*>(1);
+};
+
+inline ModulePathAnswer AskModulePath(int systemId) {
+    ModulePathAnswer answer;
+    char buffer[4096];
+    std::memset(buffer, 'x', sizeof buffer);
+    answer.length =
+        GetSystemModulePath(systemId, buffer, sizeof buffer, &answer.chosenBy, &answer.text);
+    answer.path.assign(buffer, strnlen(buffer, sizeof buffer));
+    return answer;
+}
 
 } // namespace rovikif_test

@@ -4,6 +4,7 @@
 
 #include "OperationList.h"
 #include "entity_module.h"
+#include "library_host.h"
 #include "operation_arguments.h"
 #include "process_footprint.h"
 #include "test_support.h"
@@ -513,23 +514,8 @@ TEST(Threads, FirstCreationsOnEightThreadsWriteOneLogFile) {
 
 // ---- the module's file, asked while the system is released --------------------------------
 
-// GetSystemModulePath's answer, with the buffer it filled.
-struct PathAnswer {
-    int length = -100;
-    std::string path;
-    int chosenBy = -100;
-    char* text = reinterpret_cast<char*>(1);
-};
-
-PathAnswer AskModulePath(int systemId) {
-    PathAnswer answer;
-    char buffer[4096];
-    std::memset(buffer, 'x', sizeof buffer);
-    answer.length =
-        GetSystemModulePath(systemId, buffer, sizeof buffer, &answer.chosenBy, &answer.text);
-    answer.path.assign(buffer, strnlen(buffer, sizeof buffer));
-    return answer;
-}
+using PathAnswer = rovikif_test::ModulePathAnswer;
+using rovikif_test::AskModulePath;
 
 // "" when the answer is a system's without a module, else what it was.
 std::string WithoutAModule(const PathAnswer& answer, const char* messageText) {
