@@ -1,4 +1,9 @@
-// The thread records and the writers' wait.
+// The thread records, the choice of fences, and the writers' barrier and waits.
+//
+// The choice. Made once per process, when a thread first calls or a writer first waits, with
+// no lock and no static guard: a thread that a signal handler interrupts while it chooses
+// holds up no other thread, and a handler's own call chooses for itself. Threads that choose
+// at once compute the same answer; the first to store it wins.
 #include "CallProtection.h"
 
 #include "platform/processes.h"
@@ -20,13 +25,17 @@ constexpr bool kSanitizingThreads = false;
 
 std::atomic<ThreadRecord*> records{nullptr};
 
-// Once per process, before the first reader announces itself or a writer waits.
-void ChooseFence() {
-    static const bool chosen = [] {
-        readersFence = kSanitizingThreads || !VEKO_KALM::platform::ProcessWideBarrierWorks();
-        return true;
-    }();
-    (void)chosen;
+// Before the first reader announces itself or a writer waits. ThreadSanitizer asks the system
+// too, so that the same system calls are made under it, but its readers always fence.
+int Choose() noexcept {
+    int choice = fenceChoice.load(std::memory_order_acquire);
+    if (choice != kUnchosen)
+        return choice;
+    const bool barrier = VEKO_KALM::platform::ProcessWideBarrierWorks();
+    const int made = barrier && !kSanitizingThreads ? kWritersBarrier : kReadersFence;
+    if (!fenceChoice.compare_exchange_strong(choice, made))
+        return choice;
+    return made;
 }
 
 // A record whose thread has ended, claimed for this one; or a new one, linked in.
@@ -58,11 +67,14 @@ void Pause(unsigned& rounds) {
 
 } // namespace
 
-bool readersFence = true;
+std::atomic<int> fenceChoice{kUnchosen};
 thread_local ThreadRecord* threadRecord = nullptr;
 
 ThreadRecord* ThisThreadRecord() noexcept {
-    ChooseFence();
+    Choose();
+    // A signal handler's call may have made this thread's record while the choice was made.
+    if (threadRecord != nullptr)
+        return threadRecord;
     ThreadRecord* record = Claim(VEKO_KALM::platform::CurrentThreadId());
     if (record == nullptr)
         return nullptr;
@@ -83,7 +95,7 @@ ThreadRecord* ThisThreadRecord() noexcept {
 // that registers meanwhile is ordered by the fences on both sides: it links its record in
 // and fences before it announces anything.
 bool WriterBarrier() noexcept {
-    ChooseFence();
+    const int choice = Choose();
 #ifndef ROVIKIF_SANITIZING_THREADS
     std::atomic_thread_fence(std::memory_order_seq_cst);
 #endif
@@ -92,8 +104,10 @@ bool WriterBarrier() noexcept {
     if (head == nullptr || (head == self && head->next == nullptr))
         return false;
 #ifndef ROVIKIF_SANITIZING_THREADS
-    if (!readersFence)
+    if (choice == kWritersBarrier)
         VEKO_KALM::platform::ProcessWideBarrier();
+#else
+    (void)choice;
 #endif
     return true;
 }

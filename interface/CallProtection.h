@@ -60,12 +60,14 @@ constexpr std::memory_order kPublish = std::memory_order_release;
 constexpr std::memory_order kCheck = std::memory_order_acquire;
 #endif
 
-// Whether readers fence themselves (read once, at the first use).
-extern bool readersFence;
+// Which side pays for the order (CallProtection.cpp): not chosen yet, the writers' barrier,
+// the readers' fences. Chosen once per process without a lock or a guard.
+enum FenceChoice : int { kUnchosen, kWritersBarrier, kReadersFence };
+extern std::atomic<int> fenceChoice;
 
 #ifndef ROVIKIF_SANITIZING_THREADS
 inline void AfterAnnouncement() noexcept {
-    if (readersFence)
+    if (fenceChoice.load(std::memory_order_relaxed) != kWritersBarrier)
         std::atomic_thread_fence(std::memory_order_seq_cst);
     else
         std::atomic_signal_fence(std::memory_order_seq_cst);

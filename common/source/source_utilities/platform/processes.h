@@ -24,7 +24,8 @@ bool ThreadIsRunning(std::uint32_t threadId);
 // (membarrier on Linux, FlushProcessWriteBuffers on Windows), so that a thread whose reads
 // and writes are ordered only against the compiler is ordered against the caller. Works
 // tells whether the system can (not an old kernel; not Wine, where the call does nothing):
-// otherwise the threads must fence themselves.
+// otherwise the threads must fence themselves. It keeps no state and takes no lock: threads
+// that ask at once each get the same answer.
 bool ProcessWideBarrierWorks();
 void ProcessWideBarrier();
 

@@ -18,13 +18,6 @@ int Membarrier(int command) {
     return static_cast<int>(::syscall(__NR_membarrier, command, 0, 0));
 }
 
-// Registered once per process: the expedited private barrier needs it.
-bool RegisterBarrier() {
-    const int supported = Membarrier(MEMBARRIER_CMD_QUERY);
-    return supported >= 0 && (supported & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
-           Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
-}
-
 } // namespace
 
 bool ThreadIsRunning(std::uint32_t threadId) {
@@ -32,9 +25,11 @@ bool ThreadIsRunning(std::uint32_t threadId) {
            errno == EPERM;
 }
 
+// Registering again is harmless, so each call registers.
 bool ProcessWideBarrierWorks() {
-    static const bool works = RegisterBarrier();
-    return works;
+    const int supported = Membarrier(MEMBARRIER_CMD_QUERY);
+    return supported >= 0 && (supported & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+           Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
 }
 
 void ProcessWideBarrier() {

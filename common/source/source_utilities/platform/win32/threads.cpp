@@ -27,8 +27,7 @@ bool ThreadIsRunning(std::uint32_t threadId) {
 }
 
 bool ProcessWideBarrierWorks() {
-    static const bool works = !RunsUnderWine();
-    return works;
+    return !RunsUnderWine();
 }
 
 void ProcessWideBarrier() {
