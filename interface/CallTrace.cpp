@@ -4,6 +4,7 @@
 #include "Environment.h"
 #include "OperationList.h"
 #include "TraceControl.h"
+#include "platform/fork.h"
 #include "platform/processes.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ struct SystemCalls {
     std::array<std::unique_ptr<OperationCalls>, kOperations> operations;
 };
 
-std::mutex summariesLock;
+VEKO_KALM::platform::ForkHeldLock summariesLock;
 std::map<int, SystemCalls>& Summaries() {
     static auto* summaries = new std::map<int, SystemCalls>; // lives as long as the process
     return *summaries;
@@ -129,7 +130,7 @@ void Count(int systemId, const char* exportName, double microseconds, bool withT
     const std::size_t index = OperationIndex(exportName);
     if (index == kOperations)
         return;
-    std::lock_guard<std::mutex> hold(summariesLock);
+    std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(summariesLock);
     std::unique_ptr<OperationCalls>& calls = Summaries()[systemId].operations[index];
     if (!calls)
         calls = std::make_unique<OperationCalls>();
@@ -238,7 +239,7 @@ void WriteCallSummary(int systemId) noexcept {
     try {
         SystemCalls calls;
         {
-            std::lock_guard<std::mutex> hold(summariesLock);
+            std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(summariesLock);
             const auto found = Summaries().find(systemId);
             if (found == Summaries().end())
                 return;

@@ -28,10 +28,11 @@ constexpr int kModuleReleaseFailure = -1;
 
 using rovikif::Entry;
 
-// A lifecycle operation's hold on its system's entry, with the entry's lifecycle lock taken:
+// A lifecycle operation's hold on its system's entry, with the entry's lifecycle hold taken:
 // creations and releases of one system run one at a time, those of others beside them. A
 // creation or release of the system whose creation or release the calling thread is running
-// already (a module calling back from its CreateSystem or ReleaseSystem) gets no entry.
+// already (a module calling back from its CreateSystem or ReleaseSystem), or whose creation or
+// release was abandoned (Entry::kAbandoned), gets no entry.
 class LifecycleHold {
   public:
     LifecycleHold(rovikif::SystemId systemId, bool insert) {
@@ -40,25 +41,22 @@ class LifecycleHold {
             entry_ = rovikif::Registry.Hold(systemId, insert, inserted_);
             if (entry_ == nullptr)
                 return;
-            if (entry_->lifecycleThread.load(std::memory_order_relaxed) == self) {
+            if (!entry_->TakeLifecycle(self)) {
                 rovikif::Registry.Drop(entry_);
                 entry_ = nullptr;
                 return;
             }
-            entry_->lifecycle.lock();
             // A release that ended while this one waited took the entry out: start again.
             if (!entry_->removed)
                 break;
-            entry_->lifecycle.unlock();
+            entry_->LeaveLifecycle();
             rovikif::Registry.Drop(entry_);
         }
-        entry_->lifecycleThread.store(self, std::memory_order_relaxed);
     }
     ~LifecycleHold() {
         if (entry_ == nullptr)
             return;
-        entry_->lifecycleThread.store(0, std::memory_order_relaxed);
-        entry_->lifecycle.unlock();
+        entry_->LeaveLifecycle();
         rovikif::Registry.Drop(entry_);
     }
     LifecycleHold(const LifecycleHold&) = delete;
@@ -73,15 +71,10 @@ class LifecycleHold {
 };
 
 // Stops calls from reaching the entry's module: calls begun before are waited for (but for
-// the calling thread's own, when it is inside a call on the system; of its calls nested
-// beyond the slots all are taken for calls on this system).
+// the calling thread's own, when it is inside a call on the system).
 void RefuseCalls(Entry& entry) {
     entry.live.store(false, rovikif::protection::kPublish);
-    const rovikif::ThreadRecord* self = rovikif::protection::threadRecord;
-    const int ownDeepCalls = self != nullptr && self->depth > rovikif::kCallSlots
-                                 ? self->depth - rovikif::kCallSlots
-                                 : 0;
-    rovikif::protection::WaitForCalls(&entry, entry.deepCalls, ownDeepCalls);
+    rovikif::protection::WaitForCalls(&entry);
 }
 
 // Takes the entry, refusing calls already, out of the registry. Its module is freed with it

@@ -4,6 +4,7 @@
 #include "TraceBootstrap.h"
 #include "TraceConfiguration.h"
 #include "TraceControl.h"
+#include "platform/fork.h"
 
 #include <mutex>
 
@@ -12,15 +13,16 @@ namespace rovikif {
 namespace {
 
 // Creations on several threads set tracing up one at a time: the bootstrap runs to its end
-// once, and the trace control's fields are never seen half-written.
-std::mutex startupLock;
+// once, and the trace control's fields are never seen half-written; a fork never catches it
+// held.
+VEKO_KALM::platform::ForkHeldLock startupLock;
 
 } // namespace
 
 void RunTraceStartup() noexcept {
     // Tracing never decides whether a system can be created: every failure is discarded.
     try {
-        std::lock_guard<std::mutex> hold(startupLock);
+        std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(startupLock);
         if (!TraceBootstrapDone)
             RunTraceBootstrap();
         VEKO_KALM::ConfigureTrace(VEKO_KALM::TraceControl::Instance(), TraceLogFileName.c_str(),

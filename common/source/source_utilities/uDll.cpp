@@ -149,7 +149,7 @@ bool uDll::IsRovikLibrary(platform::ModuleHandle module) {
 void* uDll::UpdateErrorText(void* address) {
     // The error code is the calling thread's own; read it before the lock can change it.
     const std::uint32_t code = platform::LastErrorCode();
-    std::lock_guard<std::mutex> hold(errorTextLock_);
+    std::lock_guard<platform::ForkHeldLock> hold(errorTextLock_);
     if (address == nullptr)
         FormatErrorCode(code, errorText_, false, "GetLastError() returned %d");
     else

@@ -2,11 +2,11 @@
 // name, freed again. Owns its module handle and is never copied.
 #pragma once
 
+#include "platform/fork.h"
 #include "platform/modules.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace VEKO_KALM {
@@ -80,7 +80,7 @@ class uDll {
     void* moduleHandle_ = nullptr;
     std::string errorText_;
     std::atomic<bool> holdsErrorText_{false};
-    std::mutex errorTextLock_;
+    platform::ForkHeldLock errorTextLock_;
 };
 
 // Formats the code with the printf format ("%d" when null) into at most 1023 characters,

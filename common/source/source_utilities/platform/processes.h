@@ -1,5 +1,6 @@
 // Processes and threads: the ids of the calling process and thread, whether a process or a
-// thread is running, and the barrier that orders every thread of the process.
+// thread is running, the barrier that orders every thread of the process, and a thread's
+// cancellation held off.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,21 @@ bool ThreadIsRunning(std::uint32_t threadId);
 // that ask at once each get the same answer.
 bool ProcessWideBarrierWorks();
 void ProcessWideBarrier();
+
+// While one lives, pthread_cancel does not act on the calling thread: a cancel that comes
+// meanwhile acts at the thread's first cancellation point after it. For work that must not be
+// cut off half done (the library's own waits, a trace record, a module's load or unload).
+// Nothing on Windows, which cancels no thread.
+class CancellationOff {
+  public:
+    CancellationOff() noexcept;
+    ~CancellationOff();
+    CancellationOff(const CancellationOff&) = delete;
+    CancellationOff& operator=(const CancellationOff&) = delete;
+
+  private:
+    int previous_ = 0;
+};
 
 } // namespace platform
 } // namespace VEKO_KALM

@@ -1,13 +1,14 @@
-// Threads of this process: whether one runs, and the process-wide memory barrier.
+// Threads of this process: whether one runs, the process-wide memory barrier, and
+// cancellation held off.
 #include "../processes.h"
 
 #include <linux/membarrier.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -34,6 +35,14 @@ bool ProcessWideBarrierWorks() {
 
 void ProcessWideBarrier() {
     Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+}
+
+CancellationOff::CancellationOff() noexcept {
+    ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous_);
+}
+
+CancellationOff::~CancellationOff() {
+    ::pthread_setcancelstate(previous_, nullptr);
 }
 
 } // namespace platform

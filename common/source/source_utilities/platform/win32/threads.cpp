@@ -1,4 +1,5 @@
-// Threads of this process: whether one runs, and the process-wide memory barrier.
+// Threads of this process: whether one runs, the process-wide memory barrier, and the
+// cancellation that Windows does not have.
 #include "../processes.h"
 
 #include <windows.h>
@@ -33,6 +34,10 @@ bool ProcessWideBarrierWorks() {
 void ProcessWideBarrier() {
     ::FlushProcessWriteBuffers();
 }
+
+// Windows cancels no thread.
+CancellationOff::CancellationOff() noexcept {}
+CancellationOff::~CancellationOff() {}
 
 } // namespace platform
 } // namespace VEKO_KALM
