@@ -119,6 +119,9 @@ bool Pause(unsigned& rounds) noexcept {
         std::this_thread::yield();
         return false;
     }
+    // A wait of the library's own is no cancellation point: a writer cut off here would leave
+    // its table or entry half freed.
+    const VEKO_KALM::platform::CancellationOff uncancelled;
     std::this_thread::sleep_for(std::chrono::microseconds(rounds < 1024 ? 50 : 1000));
     return true;
 }

@@ -112,8 +112,8 @@ void WaitForSearches() noexcept;
 // a call on it that began before.
 void WaitForCalls(const void* entry) noexcept;
 
-// One step of a wait for another thread: a yield at first, then a sleep. True when it slept
-// (the moment to ask whether that thread still runs).
+// One step of a wait for another thread: a yield at first, then a sleep that is no
+// cancellation point. True when it slept (the moment to ask whether that thread still runs).
 bool Pause(unsigned& rounds) noexcept;
 
 } // namespace protection

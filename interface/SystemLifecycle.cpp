@@ -284,9 +284,13 @@ int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorTex
     outcome.answered = rovikif::Answered::kModule;
     // Calls that began before run to their end first; calls from now on find no module.
     RefuseCalls(*entry);
+    // The host asked for the release: the system is gone even when the module failed it, or
+    // ended the thread inside it.
+    struct DiscardAtEnd {
+        Entry& entry;
+        ~DiscardAtEnd() { Discard(entry); }
+    } discard{*entry};
     const int result = CallModuleRelease(exportName, release, systemId, errorText);
-    // The host asked for the release: the system is gone even when the module failed it.
-    Discard(*entry);
     return result < 0 ? result : systemId;
 }
 

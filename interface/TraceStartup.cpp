@@ -5,6 +5,7 @@
 #include "TraceConfiguration.h"
 #include "TraceControl.h"
 #include "platform/fork.h"
+#include "platform/processes.h"
 
 #include <mutex>
 
@@ -20,7 +21,9 @@ VEKO_KALM::platform::ForkHeldLock startupLock;
 } // namespace
 
 void RunTraceStartup() noexcept {
-    // Tracing never decides whether a system can be created: every failure is discarded.
+    // Tracing never decides whether a system can be created: every failure is discarded. Its
+    // files are made whole: no cancel acts here (nor could it leave this noexcept function).
+    const VEKO_KALM::platform::CancellationOff uncancelled;
     try {
         std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(startupLock);
         if (!TraceBootstrapDone)

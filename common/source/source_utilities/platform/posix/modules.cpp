@@ -4,6 +4,7 @@
 
 #include "../fork.h"
 #include "../last_error.h"
+#include "../processes.h"
 #include "module_files.h"
 #include "module_symbols.h"
 
@@ -213,7 +214,10 @@ ForkHeldLock& LoaderLock() {
 
 } // namespace
 
+// A load and an unload are never cut off half done by a cancel: the loader's own state, the
+// module's constructors and destructors and the record here stay whole.
 ModuleHandle LoadModule(const char* name) {
+    const CancellationOff uncancelled;
     std::lock_guard<ForkHeldLock> hold(LoaderLock());
     void* handle = posix::OpenModuleFile(name);
     if (handle == nullptr)
@@ -263,6 +267,7 @@ void UnloadModule(ModuleHandle module) {
     auto* loaded = static_cast<LoadedModule*>(module);
     if (loaded == nullptr)
         return;
+    const CancellationOff uncancelled;
     std::lock_guard<ForkHeldLock> hold(LoaderLock());
     void* const handle = loaded->handle;
     if (Release(loaded))
