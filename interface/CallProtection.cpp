@@ -1,11 +1,38 @@
 // The thread records, the choice of fences, and the writers' barrier and waits.
 //
+// The order. A reader stores its announcement, then reads the table or the entry; a writer
+// stores what makes the table or entry unreachable (or makes the entry refuse calls), then reads
+// the announcements. Each side's store must be seen by the other side's read, the order two
+// fences give (store, full fence, load on both sides). The reader's fence is the costly one,
+// paid at every call, so by default only the compiler orders the reader and the writer makes
+// every thread of the process pass a full barrier (platform::ProcessWideBarrier) after its own
+// fence: a reader's store then reaches memory before the writer's reads, or the reader's reads
+// come after the barrier and see the writer's store.
+//
 // The choice. Made once per process, when a thread first calls or a writer first waits, with
 // no lock and no static guard: a thread that a signal handler interrupts while it chooses
-// holds up no other thread, and a handler's own call chooses for itself. Threads that choose
-// at once compute the same answer; the first to store it wins.
+// holds up no other thread, and a handler's own call chooses for itself. The platform
+// registers the process and makes one real barrier: where that fails (an old kernel, Wine, a
+// sandbox that lets the registration through but refuses the barrier) readers fence
+// themselves. Threads that choose at once compute the same answer; the first to store it wins.
+//
+// A barrier that fails after the choice (a sandbox's filter installed later) cannot be made up
+// by fencing the readers from then on: a reader already past its compiler-only fence has made
+// its announcement and may have read the table before the writer's store, with its
+// announcement still in its core's store buffer. So the writer that meets the failure marks the
+// choice as switching (readers that see the mark fence themselves), makes one barrier that
+// does not need the refused call (platform::FallbackProcessWideBarrier: membarrier's global
+// command where it is let through, otherwise the page-protection change for which the kernel
+// interrupts every core that runs a thread of the process), and only then marks the readers'
+// fences as chosen, for good. Every reader that read the old choice did so before that
+// barrier reached its core, so its announcement is in memory once the barrier has returned
+// and the writer's reads see it; every reader that reads the choice after that barrier reached
+// its core sees the mark and fences itself. A writer that sees the switching mark makes the
+// fallback barrier too; one that sees the readers' fences chosen comes after the switching
+// writer's barrier and needs none.
 #include "CallProtection.h"
 
+#include "TraceControl.h"
 #include "platform/fork.h"
 #include "platform/processes.h"
 
@@ -26,18 +53,52 @@ constexpr bool kSanitizingThreads = false;
 
 std::atomic<ThreadRecord*> records{nullptr};
 
+// A refused or failed barrier is worth a line in the trace: the process runs slower for it.
+void TraceBarrierRefusal(const char* text, std::uint32_t error) noexcept {
+    try {
+        VEKO_KALM::TraceLine(VEKO_KALM::kTraceWarning, "RovikIF: %s (error %u)", text,
+                             static_cast<unsigned>(error));
+    } catch (...) {
+        // Dropped like any record that cannot be written; a trace write is no cancellation
+        // point, so no thread's ending is caught here.
+    }
+}
+
 // Before the first reader announces itself or a writer waits. ThreadSanitizer asks the system
 // too, so that the same system calls are made under it, but its readers always fence.
 int Choose() noexcept {
     int choice = fenceChoice.load(std::memory_order_acquire);
     if (choice != kUnchosen)
         return choice;
-    const bool barrier = VEKO_KALM::platform::ProcessWideBarrierWorks();
+    std::uint32_t refusal = 0;
+    const bool barrier = VEKO_KALM::platform::ProcessWideBarrierWorks(refusal);
     const int made = barrier && !kSanitizingThreads ? kWritersBarrier : kReadersFence;
     if (!fenceChoice.compare_exchange_strong(choice, made))
         return choice;
+    if (!barrier && refusal != 0)
+        TraceBarrierRefusal("the process-wide barrier is refused: calls fence themselves", refusal);
     return made;
 }
+
+#ifndef ROVIKIF_SANITIZING_THREADS
+// After a refused barrier in the writers' barrier mode, or on meeting another writer's switch:
+// the barrier that orders the readers already past their fence, and the readers' fences for
+// good (see the top of this file).
+void SwitchToReadersFences(std::uint32_t refusal) noexcept {
+    int choice = kWritersBarrier;
+    const bool switching = fenceChoice.compare_exchange_strong(choice, kSwitching);
+    if (!switching && choice == kReadersFence)
+        return;
+    const bool ordered = VEKO_KALM::platform::FallbackProcessWideBarrier();
+    if (!switching)
+        return;
+    fenceChoice.store(kReadersFence, std::memory_order_release);
+    TraceBarrierRefusal("a process-wide barrier was refused: calls fence themselves from now on",
+                        refusal);
+    if (!ordered)
+        TraceBarrierRefusal("no fallback barrier could be made either", 0);
+}
+#endif
 
 // Clears what the record announces, for a thread that takes it over or a fork's child: its
 // former owner has ended, and calls nothing any more. Reading each slot first orders the
@@ -187,8 +248,10 @@ bool WriterBarrier() noexcept {
     if (head == nullptr || (head == self && head->next == nullptr))
         return false;
 #ifndef ROVIKIF_SANITIZING_THREADS
-    if (choice == kWritersBarrier)
-        VEKO_KALM::platform::ProcessWideBarrier();
+    std::uint32_t refusal = 0;
+    if (choice == kSwitching ||
+        (choice == kWritersBarrier && !VEKO_KALM::platform::ProcessWideBarrier(refusal)))
+        SwitchToReadersFences(refusal);
 #else
     (void)choice;
 #endif

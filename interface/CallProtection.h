@@ -8,8 +8,8 @@
 // thread's record names the entry in a call that began before, before it frees it. A reader's
 // announcement is ordered against its following reads by the compiler alone; the writer pays for
 // the order with a process-wide barrier (asymmetric fences). Where the system has no such barrier
-// (Wine, old kernels) and under ThreadSanitizer, which does not model it, readers fence
-// themselves. A record whose thread has ended (a fork's child has only the
+// (Wine, old kernels, a sandbox that refuses it) and under ThreadSanitizer, which does not model
+// it, readers fence themselves. A record whose thread has ended (a fork's child has only the
 // forking thread; Windows ends a thread inside a module without unwinding it) is passed over.
 #pragma once
 
@@ -73,8 +73,9 @@ constexpr std::memory_order kCheck = std::memory_order_acquire;
 #endif
 
 // Which side pays for the order (CallProtection.cpp): not chosen yet, the writers' barrier,
-// the readers' fences. Chosen once per process without a lock or a guard.
-enum FenceChoice : int { kUnchosen, kWritersBarrier, kReadersFence };
+// being switched to the readers' fences after a barrier failed, the readers' fences. Only ever
+// moves forward; chosen once per process without a lock or a guard.
+enum FenceChoice : int { kUnchosen, kWritersBarrier, kSwitching, kReadersFence };
 extern std::atomic<int> fenceChoice;
 
 #ifndef ROVIKIF_SANITIZING_THREADS

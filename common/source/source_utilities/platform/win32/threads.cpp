@@ -27,12 +27,20 @@ bool ThreadIsRunning(std::uint32_t threadId) {
     return running;
 }
 
-bool ProcessWideBarrierWorks() {
+bool ProcessWideBarrierWorks(std::uint32_t& refusal) {
+    refusal = 0;
     return !RunsUnderWine();
 }
 
-void ProcessWideBarrier() {
+bool ProcessWideBarrier(std::uint32_t& refusal) {
+    refusal = 0;
     ::FlushProcessWriteBuffers();
+    return true;
+}
+
+bool FallbackProcessWideBarrier() {
+    ::FlushProcessWriteBuffers();
+    return true;
 }
 
 // Windows cancels no thread.
