@@ -11,6 +11,7 @@
 
 #include "CallProtection.h"
 #include "platform/fork.h"
+#include "platform/processes.h"
 #include "uDll.h"
 
 #include <atomic>
@@ -179,8 +180,7 @@ class CallGuard {
                                     protection::kAnnounce);
                 slot->entry.store(entry, protection::kAnnounce);
                 protection::AfterAnnouncement();
-                if (entry->live.load(protection::kCheck) ||
-                    entry->creator.load(std::memory_order_relaxed) == record)
+                if (entry->live.load(protection::kCheck) || IsCreating(*entry, record))
                     entry_ = entry;
                 else
                     Leave(entry);
@@ -201,6 +201,16 @@ class CallGuard {
     }
 
   private:
+    // Whether the calling thread runs the entry's creation (a module calling back from its
+    // CreateSystem). The record alone does not tell: a thread that ended inside the module's
+    // CreateSystem without unwinding (ExitThread) left its record named there, and another
+    // thread may have taken the record over since.
+    static bool IsCreating(const Entry& entry, const ThreadRecord* record) noexcept {
+        return entry.creator.load(std::memory_order_relaxed) == record &&
+               entry.lifecycleThread.load(std::memory_order_relaxed) ==
+                   VEKO_KALM::platform::CurrentThreadId();
+    }
+
     void Leave(Entry* entry) noexcept {
         // Read while the call is still announced: once it is not, a release may free the
         // entry. Only this thread sets it to its own record.
