@@ -134,6 +134,7 @@ ThreadRecord* Claim(std::uint32_t self) noexcept {
             return record;
         }
     }
+    // Aligned to its cache lines (the type's alignment).
     auto* record = new (std::nothrow) ThreadRecord;
     if (record == nullptr)
         return nullptr;

@@ -25,6 +25,9 @@ namespace rovikif {
 // library) take slots of blocks made when first needed and kept with the record.
 constexpr int kCallSlots = 8;
 
+// The size of the cache line that a thread's writes to its record must have to itself.
+constexpr std::size_t kCacheLine = 64;
+
 // One nesting level of a thread's calls: the entry called into (null between calls) and how
 // many calls this level has begun.
 struct CallSlot {
@@ -32,12 +35,16 @@ struct CallSlot {
     std::atomic<std::uint32_t> started{0};
 };
 
-struct DeeperCalls {
+struct alignas(kCacheLine) DeeperCalls {
     CallSlot calls[kCallSlots];
     std::atomic<DeeperCalls*> next{nullptr};
 };
 
-struct ThreadRecord {
+// Written at every call by its thread, read by writers: each record fills cache lines of its
+// own (a record that shared a line with another thread's would make the two threads' calls
+// wait for each other's writes). What a call writes, the count, the depth and the first slot,
+// lies in the first line.
+struct alignas(kCacheLine) ThreadRecord {
     std::atomic<std::uint32_t> searches{0};
     // Calls in flight on the owning thread; only it reads and writes this (and the thread that
     // takes the record over from it once it has ended, after reading its last slot writes).

@@ -131,9 +131,11 @@ class EntityRegistry {
     void FreeRetiredTable() noexcept;
 
     static char tombstone_;
-    std::atomic<Table*> table_;
-    std::size_t count_ = 0;    // entries in the table; under lock_
-    Table* retired_ = nullptr; // under lock_
+    // Read at every call, from every thread: on a cache line of its own, away from what the
+    // lifecycle operations write.
+    alignas(kCacheLine) std::atomic<Table*> table_;
+    alignas(kCacheLine) std::size_t count_ = 0; // entries in the table; under lock_
+    Table* retired_ = nullptr;                  // under lock_
     mutable VEKO_KALM::platform::ForkHeldLock lock_;
 };
 
