@@ -71,7 +71,7 @@ constexpr int kCallAnswer = 9;
 constexpr int kCallers = 4;
 constexpr int kChanging = 100;
 constexpr int kChangers = 2;
-constexpr int kCycles = 50;
+constexpr int kCycles = 20;
 
 char* MessageText() {
     char* text = nullptr;

@@ -16,9 +16,12 @@ namespace platform {
 // gives them back after it, in the parent and in the child. The thread that holds one may
 // take it again (the times are counted); one that the forking thread itself holds (a module's
 // constructor that forks while the loader's lock is held) is left as it is, and the child's
-// only thread holds it. Constant-initialised where the standard mutex is (POSIX); an object
-// that owns one may be destroyed at any time (a lock that goes leaves the fork's list). On
-// Windows, which has no fork, it is only a lock.
+// only thread holds it. While a fork waits for the locks, a thread that holds none of them
+// waits before it takes one (one that holds some goes on, and gives them back), so that
+// threads taking them turn about cannot keep the fork from ever finding all of them free.
+// Constant-initialised where the standard mutex is (POSIX); an object that owns one may be
+// destroyed at any time (a lock that goes leaves the fork's list). On Windows, which has no fork,
+// it is only a lock.
 #ifdef _WIN32
 #define ROVIKIF_FORK_HELD_LOCK_CONSTEXPR
 #else
@@ -40,6 +43,9 @@ class ForkHeldLock {
     static void List(ForkHeldLock* lock);
     static void Unlist(ForkHeldLock* lock) noexcept;
     friend struct ForkHeldLocks;
+    // Set by a fork that found a lock held; the calling thread then holds none of the locks.
+    static std::atomic<bool> forkWaiting_;
+    static void WaitWhileForkWaits() noexcept;
 
     std::mutex mutex_;
     // The holder's thread id (0 when free) and how often it holds the lock.

@@ -4,8 +4,31 @@
 
 #include "processes.h"
 
+#include <chrono>
+#include <thread>
+
 namespace VEKO_KALM {
 namespace platform {
+
+namespace {
+
+// How many fork-held locks the calling thread holds (each counted once).
+thread_local unsigned locksHeld = 0;
+
+} // namespace
+
+std::atomic<bool> ForkHeldLock::forkWaiting_{false};
+
+void ForkHeldLock::WaitWhileForkWaits() noexcept {
+    for (unsigned rounds = 0; forkWaiting_.load(std::memory_order_acquire); ++rounds) {
+        if (rounds < 64) {
+            std::this_thread::yield();
+        } else {
+            const CancellationOff uncancelled;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+}
 
 ForkHeldLock::~ForkHeldLock() {
     if (listed_.load(std::memory_order_acquire))
@@ -20,9 +43,12 @@ void ForkHeldLock::lock() {
     }
     if (!listed_.load(std::memory_order_acquire))
         List(this);
+    if (locksHeld == 0)
+        WaitWhileForkWaits();
     mutex_.lock();
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
+    ++locksHeld;
 }
 
 bool ForkHeldLock::try_lock() {
@@ -37,6 +63,7 @@ bool ForkHeldLock::try_lock() {
         return false;
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
+    ++locksHeld;
     return true;
 }
 
@@ -44,6 +71,7 @@ void ForkHeldLock::unlock() {
     if (--depth_ != 0)
         return;
     owner_.store(0, std::memory_order_relaxed);
+    --locksHeld;
     mutex_.unlock();
 }
 

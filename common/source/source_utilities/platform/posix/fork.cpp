@@ -56,8 +56,10 @@ struct ForkHeldLocks {
         const std::uint32_t self = CurrentThreadId();
         forkingThread = self;
         // A lock that is held now is given back soon: its holder may be waiting for another one
-        // that this thread took, or for listLock, so this thread takes nothing while it waits.
+        // that this thread took, or for listLock, so this thread takes nothing while it waits;
+        // meanwhile threads that hold none of the locks wait before they take one.
         for (unsigned rounds = 0; !TakeAll(self); ++rounds) {
+            ForkHeldLock::forkWaiting_.store(true, std::memory_order_release);
             if (rounds < 64) {
                 ::sched_yield();
             } else {
@@ -71,6 +73,7 @@ struct ForkHeldLocks {
     static void Parent() {
         GiveBack();
         listLock.unlock();
+        ForkHeldLock::forkWaiting_.store(false, std::memory_order_release);
     }
 
     static void Child();
@@ -101,6 +104,7 @@ void ForkHeldLocks::Child() {
     }
     GiveBack();
     listLock.unlock();
+    ForkHeldLock::forkWaiting_.store(false, std::memory_order_release);
     const int count = workCount.load(std::memory_order_acquire);
     for (int i = 0; i < count && i < kWorks; ++i) {
         if (auto* work = works[i].load(std::memory_order_acquire))
