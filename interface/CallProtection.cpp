@@ -131,6 +131,10 @@ ThreadRecord* Claim(std::uint32_t self) noexcept {
         if ((owner == 0 || owner == self || !VEKO_KALM::platform::ThreadIsRunning(owner)) &&
             record->owner.compare_exchange_strong(owner, self)) {
             Clear(*record);
+            // Published again after the clearing, so that the thread that takes the record
+            // over from this one next orders the clearing's writes before its own even when
+            // this thread makes no call that stores a slot.
+            record->owner.store(self, std::memory_order_release);
             return record;
         }
     }

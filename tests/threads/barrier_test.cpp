@@ -147,6 +147,8 @@ TEST_P(RefusedBarrier, LeavesEveryAnswerRightAndIsTraced) {
     const BarrierCase& param = GetParam();
     if (param.afterTheChoice && !BarrierWorksHere())
         GTEST_SKIP() << "this system has no process-wide barrier to refuse later";
+    if (rovikif_test::UnderValgrind())
+        GTEST_SKIP() << "valgrind runs no seccomp filter (it does not handle the system call)";
     rovikif_test::InChild([&] {
         rovikif_test::TempDirectory profile;
         ASSERT_TRUE(rovikif_test::SetEnvironment("USERPROFILE", profile.Path()));

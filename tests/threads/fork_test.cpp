@@ -39,7 +39,10 @@ struct Host {
     std::vector<std::thread> threads;
 
     // Starts `count` threads running body(host, i) until stop, and returns once each has begun.
-    void Start(int count, void (*body)(Host&, int)) {
+    // Every thread of the host starts here: valgrind's check of a child's leaks passes over
+    // what these threads' starts allocated (tests/valgrind.supp), which a child, where they do
+    // not run, cannot free.
+    void StartHostThreads(int count, void (*body)(Host&, int)) {
         for (int i = 0; i < count; ++i) {
             threads.emplace_back([this, body, i] {
                 running.fetch_add(1);
@@ -99,7 +102,7 @@ const ForkCase kCases[] = {
     {"ThreadInsideACall", 1,
      [](Host& host) {
          host.entity.CloseGate("ReadCounterValue");
-         host.threads.emplace_back([] { Call(kCalled); });
+         host.StartHostThreads(1, [](Host&, int) { Call(kCalled); });
          while (host.entity.GateEntered() == 0)
              std::this_thread::yield();
      },
@@ -107,13 +110,13 @@ const ForkCase kCases[] = {
     // Threads searching the registry for an id never created: a fork catches some of them
     // announced in the middle of a search.
     {"ThreadsSearching", 20,
-     [](Host& host) { host.Start(4, [](Host&, int) { Call(kNeverCreated); }); },
+     [](Host& host) { host.StartHostThreads(4, [](Host&, int) { Call(kNeverCreated); }); },
      &ReleaseNeverCalled},
     // Threads creating and releasing systems: a fork catches one holding the registry's, the
     // loader's or the module list's lock, or inside the module's CreateSystem.
     {"ThreadsCreatingAndReleasing", 20,
      [](Host& host) {
-         host.Start(4, [](Host& running, int i) {
+         host.StartHostThreads(4, [](Host& running, int i) {
              char* text = nullptr;
              CreateSystem(kChanging + i, running.entity.Path(), nullptr, nullptr, &text);
              ReleaseSystem(kChanging + i, &text);

@@ -9,6 +9,7 @@
 #include "entity_module.h"
 #include "in_child.h"
 #include "syscall_filter.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,8 @@ TEST_P(FenceChoiceInterrupted, HoldsUpNoCall) {
     GTEST_SKIP() << "ThreadSanitizer delivers SIGSYS at a point of its own choosing, not inside "
                     "the trapped call";
 #endif
+    if (rovikif_test::UnderValgrind())
+        GTEST_SKIP() << "valgrind runs no seccomp filter (it does not handle the system call)";
     first = GetParam().first;
     rovikif_test::InChild([] {
         EntityModule entity("entity_full");
