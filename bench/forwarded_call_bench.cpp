@@ -5,7 +5,8 @@
 // Options: --systems=N creates systems 1 to N (default 1); --trace-level=unset|0|1 is the
 // trace level the systems are created at (default unset); --trace-calls=1 sets
 // ROVIKIF_TRACE_CALLS=1 for the process; --scaling=yes runs the calls from
-// 1, 2, 4 and 8 threads instead (distinct systems and one shared); --count=N makes N calls through
+// 1, 2, 4 and 8 threads instead (distinct systems and one shared), on threads started anew for
+// each timed slice; --count=N makes N calls through
 // each path without the benchmark library, for counting their instructions. The same-id benchmarks
 // call system 1, the random-id ones (with more than one system) a fixed random sequence of ids. The
 // bytes per created system of the library and of the floor are reported in the context as
@@ -21,10 +22,14 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using rovikif_bench::Fail;
@@ -122,47 +127,79 @@ void FloorRandomIds(benchmark::State& state) {
     RandomIds(state, FloorReadCounterValue);
 }
 
-// Calls from several threads at once: each thread on a system of its own (distinct), or all
-// on system 1 (shared). Calls per second per thread against one thread's are the scaling.
-void ThreadsDistinct(benchmark::State& state) {
-    const int systemId = state.thread_index() + 1;
-    int value = 0;
-    char* errorText = nullptr;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadCounterValue(systemId, 1, 0, &value, &errorText));
-        benchmark::ClobberMemory();
+// Calls from several threads at once, on threads started anew for every timed slice, as a
+// host's threads come and go: each slice's threads take over the records that the last
+// slice's left behind, wherever those lie in memory. Each thread calls on a system of its own
+// (distinct) or all on system 1 (shared); for context, each calls the module's entry point
+// through a pointer looked up once, which shares nothing and shows how this machine's cores
+// scale by themselves. A slice is timed from the moment all its threads have made their first
+// call (their records claimed) until the last one's last call. Calls per second per thread
+// against one thread's are the scaling.
+constexpr long kCallsPerSlice = 100000;
+
+// The paths of the slices: ReadCounterValue on each thread's own system or on one shared
+// system, through the library or a pointer cached once; and ReleaseRovik, whose row's first
+// entry point the module lacks (it has only the older form), so that every call's look-up
+// fails once: that must not make the threads wait for each other.
+enum class SlicePath {
+    kLibraryDistinct,
+    kLibraryShared,
+    kCachedPointer,
+    kFallbackDistinct,
+    kFallbackShared
+};
+
+int CallOnce(SlicePath path, int systemId, RovikEntity_ReadCounterValue_fn cached, int& value,
+             char*& errorText) {
+    switch (path) {
+    case SlicePath::kCachedPointer:
+        return cached(systemId, 1, 0, &value, &errorText);
+    case SlicePath::kFallbackDistinct:
+    case SlicePath::kFallbackShared:
+        return ReleaseRovik(systemId, 0, false, &errorText);
+    default:
+        return ReadCounterValue(systemId, 1, 0, &value, &errorText);
     }
-    state.SetItemsProcessed(state.iterations());
-}
-void ThreadsShared(benchmark::State& state) {
-    int value = 0;
-    char* errorText = nullptr;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadCounterValue(kSameId, 1, 0, &value, &errorText));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
 }
 
-// The same with a call whose row's first entry point the module lacks (ReleaseRovik, which
-// the module has only in its older form): the failed look-up of every call must not make the
-// threads wait for each other.
-void ThreadsDistinctFallback(benchmark::State& state) {
-    const int systemId = state.thread_index() + 1;
-    char* errorText = nullptr;
+void Slices(benchmark::State& state, SlicePath path) {
+    const int threads = static_cast<int>(state.range(0));
+    const auto cached = reinterpret_cast<RovikEntity_ReadCounterValue_fn>(
+        ::dlsym(floorModules.at(kSameId), "ReadCounterValue"));
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ReleaseRovik(systemId, 0, false, &errorText));
-        benchmark::ClobberMemory();
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::vector<Clock::time_point> ends(static_cast<std::size_t>(threads));
+        std::vector<std::thread> slice;
+        for (int t = 0; t < threads; ++t) {
+            slice.emplace_back([&, t] {
+                const bool distinct =
+                    path == SlicePath::kLibraryDistinct || path == SlicePath::kFallbackDistinct;
+                const int systemId = distinct ? t + 1 : kSameId;
+                int value = 0;
+                char* errorText = nullptr;
+                CallOnce(path, systemId, cached, value, errorText);
+                ready.fetch_add(1);
+                while (!go.load(std::memory_order_acquire))
+                    ;
+                for (long i = 0; i < kCallsPerSlice; ++i) {
+                    benchmark::DoNotOptimize(CallOnce(path, systemId, cached, value, errorText));
+                    benchmark::ClobberMemory();
+                }
+                ends[static_cast<std::size_t>(t)] = Clock::now();
+            });
+        }
+        while (ready.load() < threads)
+            std::this_thread::yield();
+        const Clock::time_point start = Clock::now();
+        go.store(true, std::memory_order_release);
+        for (std::thread& thread : slice)
+            thread.join();
+        const Clock::time_point end = *std::max_element(ends.begin(), ends.end());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.SetItemsProcessed(state.iterations());
-}
-void ThreadsSharedFallback(benchmark::State& state) {
-    char* errorText = nullptr;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ReleaseRovik(kSameId, 0, false, &errorText));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * threads * kCallsPerSlice);
 }
 
 // The heap bytes that one call on each of `count` ids never created leaves behind, per id.
@@ -258,18 +295,26 @@ int main(int argc, char** argv) {
         if (systems < 8)
             Fail("--scaling=yes needs --systems=8 or more");
         for (const int threads : {1, 2, 4, 8}) {
-            benchmark::RegisterBenchmark("threads/library/distinct", ThreadsDistinct)
-                ->Threads(threads)
-                ->UseRealTime();
-            benchmark::RegisterBenchmark("threads/library/shared", ThreadsShared)
-                ->Threads(threads)
-                ->UseRealTime();
-            benchmark::RegisterBenchmark("threads/fallback/distinct", ThreadsDistinctFallback)
-                ->Threads(threads)
-                ->UseRealTime();
-            benchmark::RegisterBenchmark("threads/fallback/shared", ThreadsSharedFallback)
-                ->Threads(threads)
-                ->UseRealTime();
+            benchmark::RegisterBenchmark("threads/library/distinct", Slices,
+                                         SlicePath::kLibraryDistinct)
+                ->Arg(threads)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark("threads/library/shared", Slices,
+                                         SlicePath::kLibraryShared)
+                ->Arg(threads)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark("threads/cached_pointer/distinct", Slices,
+                                         SlicePath::kCachedPointer)
+                ->Arg(threads)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark("threads/fallback/distinct", Slices,
+                                         SlicePath::kFallbackDistinct)
+                ->Arg(threads)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark("threads/fallback/shared", Slices,
+                                         SlicePath::kFallbackShared)
+                ->Arg(threads)
+                ->UseManualTime();
         }
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

@@ -70,8 +70,8 @@ class Table:
 
     def scaling(self, figure, results, run, threads):
         """Calls per second per thread at `threads` against one thread's, per repetition."""
-        many = per_repetition(results, f"{run}/real_time/threads:{threads}", "items_per_second")
-        one = per_repetition(results, f"{run}/real_time/threads:1", "items_per_second")
+        many = per_repetition(results, f"{run}/{threads}/manual_time", "items_per_second")
+        one = per_repetition(results, f"{run}/1/manual_time", "items_per_second")
         common = sorted(set(many) & set(one))
         ratios = [many[i] / threads / one[i] for i in common]
         q1, median, q3 = quartiles(ratios)
@@ -165,12 +165,17 @@ def main():
 
     scaling = load(args.results, "scaling")
     if scaling is not None:
-        for run, call in (("library", "calls/s"),
-                          ("fallback", "calls missing a row's first entry point/s")):
-            for kind in ("distinct", "shared"):
-                for threads in (2, 4, 8):
-                    table.scaling(f"{call} per thread, {threads} threads, {kind} systems",
-                                  scaling, f"threads/{run}/{kind}", threads)
+        for run, kind, label in (("library", "distinct", "{} threads, distinct systems"),
+                                 ("library", "shared", "{} threads, shared systems"),
+                                 ("cached_pointer", "distinct",
+                                  "{} threads, cached pointer (context)"),
+                                 ("fallback", "distinct",
+                                  "{} threads, a row's first entry point missing, distinct"),
+                                 ("fallback", "shared",
+                                  "{} threads, a row's first entry point missing, shared")):
+            for threads in (2, 4, 8):
+                table.scaling("calls/s per thread, " + label.format(threads), scaling,
+                              f"threads/{run}/{kind}", threads)
 
     context = records["context"]
     pinning = f", runs pinned to CPUs {args.pinned}" if args.pinned else ", runs not pinned"

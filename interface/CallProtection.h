@@ -8,8 +8,12 @@
 // thread's record names the entry in a call that began before, before it frees it. A reader's
 // announcement is ordered against its following reads by the compiler alone; the writer pays for
 // the order with a process-wide barrier (asymmetric fences). Where the system has no such barrier
-// (Wine, old kernels) and under ThreadSanitizer, which does not model it, readers fence themselves.
+// (Wine, old kernels, a sandbox that refuses it) and under ThreadSanitizer, which does not model
+// it, readers fence themselves. A record whose thread has ended (a fork's child has only the
+// forking thread; Windows ends a thread inside a module without unwinding it) is passed over.
 #pragma once
+
+#include "CompilerMacros.h"
 
 #include <atomic>
 #include <cstddef>
@@ -17,9 +21,12 @@
 
 namespace rovikif {
 
-// Nested calls on one thread (a module calling back into the library) deeper than this are
-// counted in the entry instead.
+// A record's own slots; calls nested deeper on one thread (a module calling back into the
+// library) take slots of blocks made when first needed and kept with the record.
 constexpr int kCallSlots = 8;
+
+// The size of the cache line that a thread's writes to its record must have to itself.
+constexpr std::size_t kCacheLine = 64;
 
 // One nesting level of a thread's calls: the entry called into (null between calls) and how
 // many calls this level has begun.
@@ -28,11 +35,23 @@ struct CallSlot {
     std::atomic<std::uint32_t> started{0};
 };
 
-struct ThreadRecord {
-    std::atomic<std::uint32_t> searches{0};
+struct alignas(kCacheLine) DeeperCalls {
     CallSlot calls[kCallSlots];
-    // Calls in flight on the owning thread; only it reads and writes this.
+    std::atomic<DeeperCalls*> next{nullptr};
+};
+
+// Written at every call by its thread, read by writers: each record fills cache lines of its
+// own (a record that shared a line with another thread's would make the two threads' calls
+// wait for each other's writes). What a call writes, the count, the depth and the first slot,
+// lies in the first line.
+struct alignas(kCacheLine) ThreadRecord {
+    std::atomic<std::uint32_t> searches{0};
+    // Calls in flight on the owning thread; only it reads and writes this (and the thread that
+    // takes the record over from it once it has ended, after reading its last slot writes).
     int depth = 0;
+    CallSlot calls[kCallSlots];
+    std::atomic<DeeperCalls*> deeper{nullptr};
+    // The owning thread's id; 0 for a record that no thread owns.
     std::atomic<std::uint32_t> owner{0};
     ThreadRecord* next = nullptr;
 };
@@ -60,12 +79,15 @@ constexpr std::memory_order kPublish = std::memory_order_release;
 constexpr std::memory_order kCheck = std::memory_order_acquire;
 #endif
 
-// Whether readers fence themselves (read once, at the first use).
-extern bool readersFence;
+// Which side pays for the order (CallProtection.cpp): not chosen yet, the writers' barrier,
+// being switched to the readers' fences after a barrier failed, the readers' fences. Only ever
+// moves forward; chosen once per process without a lock or a guard.
+enum FenceChoice : int { kUnchosen, kWritersBarrier, kSwitching, kReadersFence };
+extern std::atomic<int> fenceChoice;
 
 #ifndef ROVIKIF_SANITIZING_THREADS
 inline void AfterAnnouncement() noexcept {
-    if (readersFence)
+    if (fenceChoice.load(std::memory_order_relaxed) != kWritersBarrier)
         std::atomic_thread_fence(std::memory_order_seq_cst);
     else
         std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -82,14 +104,25 @@ inline ThreadRecord* Record() noexcept {
     return record != nullptr ? record : ThisThreadRecord();
 }
 
+// The record's slot for the nesting level; beyond its own slots, in a block made when first
+// needed (null when memory runs out). SlotMade: the slot of a level that has been reached.
+ROVIKIF_COLD CallSlot* DeeperSlot(ThreadRecord& record, int level) noexcept;
+inline CallSlot* Slot(ThreadRecord& record, int level) noexcept {
+    return level < kCallSlots ? &record.calls[level] : DeeperSlot(record, level);
+}
+const CallSlot* SlotMade(const ThreadRecord& record, int level) noexcept;
+
 // After the writer has made a table or an entry unreachable for new searches: returns once
 // every other thread's search under way has ended.
 void WaitForSearches() noexcept;
 
 // After the writer has made the entry refuse new calls: returns once no other thread is in
-// a call on it that began before, and `deepCalls` (the entry's count of calls beyond the
-// slots) has fallen to `ownDeepCalls`, the calling thread's own.
-void WaitForCalls(const void* entry, const std::atomic<int>& deepCalls, int ownDeepCalls) noexcept;
+// a call on it that began before.
+void WaitForCalls(const void* entry) noexcept;
+
+// One step of a wait for another thread: a yield at first, then a sleep that is no
+// cancellation point. True when it slept (the moment to ask whether that thread still runs).
+bool Pause(unsigned& rounds) noexcept;
 
 } // namespace protection
 } // namespace rovikif

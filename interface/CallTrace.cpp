@@ -4,6 +4,7 @@
 #include "Environment.h"
 #include "OperationList.h"
 #include "TraceControl.h"
+#include "platform/fork.h"
 #include "platform/processes.h"
 #include "uString.h"
 
@@ -92,7 +93,7 @@ struct SystemCalls {
     }
 };
 
-std::mutex summariesLock;
+VEKO_KALM::platform::ForkHeldLock summariesLock;
 std::map<int, SystemCalls>& Summaries() {
     static auto* summaries = new std::map<int, SystemCalls>; // lives as long as the process
     return *summaries;
@@ -201,7 +202,7 @@ void Count(int systemId, const char* exportName, double microseconds, const Call
     const std::size_t operation = OperationIndex(exportName);
     if (operation == kOperations)
         return;
-    std::lock_guard<std::mutex> hold(summariesLock);
+    std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(summariesLock);
     std::map<int, SystemCalls>& summaries = Summaries();
     auto system = summaries.find(systemId);
     if (system == summaries.end()) {
@@ -323,7 +324,7 @@ void WriteCallSummary(int systemId) noexcept {
     try {
         SystemCalls calls;
         {
-            std::lock_guard<std::mutex> hold(summariesLock);
+            std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(summariesLock);
             const auto found = Summaries().find(systemId);
             if (found == Summaries().end())
                 return;

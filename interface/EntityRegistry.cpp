@@ -2,6 +2,8 @@
 // what no thread uses any more.
 #include "EntityRegistry.h"
 
+#include "platform/processes.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -21,6 +23,14 @@ unsigned Log2(std::size_t value) {
         ++bits;
     return bits;
 }
+
+// In a fork's child, the registry's creations and releases of threads it does not have.
+void RegistryAfterForkInChild(std::uint32_t parentThread) {
+    Registry.AfterForkInChild(parentThread);
+}
+
+const bool forkWorkRegistered =
+    (VEKO_KALM::platform::AfterForkInChild(&RegistryAfterForkInChild), true);
 
 } // namespace
 
@@ -42,6 +52,46 @@ void EntityRegistry::FreeTable(Table* table) noexcept {
         return;
     delete[] table->slots;
     delete table;
+}
+
+bool Entry::TakeLifecycle(std::uint32_t self) noexcept {
+    unsigned rounds = 0;
+    for (;;) {
+        std::uint32_t owner = 0;
+        if (lifecycleThread.compare_exchange_weak(owner, self, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+            return true;
+        if (owner == self || owner == kAbandoned)
+            return false;
+        // A thread that ended inside the module without unwinding (ExitThread) never gives
+        // the hold back.
+        if (owner != 0 && protection::Pause(rounds) &&
+            !VEKO_KALM::platform::ThreadIsRunning(owner) &&
+            lifecycleThread.compare_exchange_strong(owner, kAbandoned)) {
+            live.store(false, protection::kPublish);
+            return false;
+        }
+    }
+}
+
+void EntityRegistry::AfterForkInChild(std::uint32_t parentThread) noexcept {
+    const std::uint32_t self = VEKO_KALM::platform::CurrentThreadId();
+    const Table* table = table_.load(std::memory_order_relaxed);
+    for (std::size_t at = 0; at <= table->mask; ++at) {
+        Entry* entry = table->slots[at].load(std::memory_order_relaxed);
+        if (entry == nullptr || entry == Tombstone())
+            continue;
+        const std::uint32_t owner = entry->lifecycleThread.load(std::memory_order_relaxed);
+        // The forking thread holds the entries whose lifecycle it runs (a module's CreateSystem
+        // or ReleaseSystem that forks), once each; no other thread holds any.
+        entry->holders = owner == parentThread ? 1 : 0;
+        if (owner == parentThread) {
+            entry->lifecycleThread.store(self, std::memory_order_relaxed);
+        } else if (owner != 0) {
+            entry->lifecycleThread.store(Entry::kAbandoned, std::memory_order_relaxed);
+            entry->live.store(false, std::memory_order_relaxed);
+        }
+    }
 }
 
 EntityRegistry::EntityRegistry() : table_(MakeTable(kFirstCapacity)) {}
@@ -88,7 +138,7 @@ Entry* EntityRegistry::Hold(SystemId systemId, bool insert, bool& inserted) {
     inserted = false;
     Entry* entry = nullptr;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(lock_);
         entry = Search(systemId);
         if (entry == nullptr && insert) {
             // Everything that can fail comes before the first change.
@@ -128,7 +178,7 @@ Entry* EntityRegistry::Hold(SystemId systemId, bool insert, bool& inserted) {
 void EntityRegistry::FreeRetiredTable() noexcept {
     Table* retired = nullptr;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(lock_);
         std::swap(retired, retired_);
     }
     if (retired == nullptr)
@@ -144,7 +194,7 @@ void EntityRegistry::FreeRetiredTable() noexcept {
 void EntityRegistry::Drop(Entry* entry) noexcept {
     bool free = false;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(lock_);
         free = --entry->holders == 0 && entry->removed &&
                entry->freeOnReturn.load(std::memory_order_relaxed) == nullptr;
     }
@@ -154,7 +204,7 @@ void EntityRegistry::Drop(Entry* entry) noexcept {
 
 void EntityRegistry::Remove(Entry* entry) noexcept {
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(lock_);
         if (entry->removed)
             return;
         Table* table = table_.load(std::memory_order_relaxed);
@@ -176,7 +226,7 @@ void EntityRegistry::Remove(Entry* entry) noexcept {
 void EntityRegistry::ReturnFromCall(Entry* entry) noexcept {
     bool free = false;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(lock_);
         entry->freeOnReturn.store(nullptr, std::memory_order_relaxed);
         free = entry->holders == 0;
     }

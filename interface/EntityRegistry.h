@@ -6,10 +6,12 @@
 // its call in its thread's record (CallProtection.h), so that nothing it uses is freed under
 // it. Creations and releases change the table under a lock of the registry's own, held only
 // for the change itself; each system's creations and releases run one at a time under the
-// entry's own lock, so that a slow module start-up holds up no other system.
+// entry's own lifecycle hold, so that a slow module start-up holds up no other system.
 #pragma once
 
 #include "CallProtection.h"
+#include "platform/fork.h"
+#include "platform/processes.h"
 #include "uDll.h"
 
 #include <atomic>
@@ -35,12 +37,17 @@ struct Entry {
     // own calls (the module calling back) reach the module before the entry is live. Read by
     // other threads only when the entry is not live; they never find their own record here.
     std::atomic<const ThreadRecord*> creator{nullptr};
-    // Calls nested deeper than a thread's call slots.
-    std::atomic<int> deepCalls{0};
 
-    // The system's creations and releases, one at a time, and the thread running one.
-    std::mutex lifecycle;
+    // The system's creations and releases, one at a time: the id of the thread running one,
+    // 0 when none runs, kAbandoned when its thread is gone with it half done (a thread that
+    // ended inside the module without unwinding, or one that a fork's child does not have):
+    // then the system stays as that thread left it, and answers as one without a module.
+    static constexpr std::uint32_t kAbandoned = 0xffffffffu;
     std::atomic<std::uint32_t> lifecycleThread{0};
+    // Takes the hold for the calling thread, waiting while another thread has it; false when
+    // the calling thread has it already or it is abandoned.
+    bool TakeLifecycle(std::uint32_t self) noexcept;
+    void LeaveLifecycle() noexcept { lifecycleThread.store(0, std::memory_order_release); }
     // Under the registry's lock: lifecycle operations holding the entry, and whether it has
     // left the table (it is freed when the last of them is done).
     int holders = 0;
@@ -93,6 +100,10 @@ class EntityRegistry {
     // unless a lifecycle operation still holds it (then the last one does).
     void ReturnFromCall(Entry* entry) noexcept;
 
+    // In a fork's child, whose only thread is the forking one: the creations and releases that
+    // other threads had under way are abandoned, and the holds they had are forgotten.
+    void AfterForkInChild(std::uint32_t parentThread) noexcept;
+
   private:
     struct Table {
         std::size_t mask;
@@ -120,24 +131,25 @@ class EntityRegistry {
     void FreeRetiredTable() noexcept;
 
     static char tombstone_;
-    std::atomic<Table*> table_;
-    std::size_t count_ = 0;    // entries in the table; under lock_
-    Table* retired_ = nullptr; // under lock_
-    mutable std::mutex lock_;
+    // Read at every call, from every thread: on a cache line of its own, away from what the
+    // lifecycle operations write.
+    alignas(kCacheLine) std::atomic<Table*> table_;
+    alignas(kCacheLine) std::size_t count_ = 0; // entries in the table; under lock_
+    Table* retired_ = nullptr;                  // under lock_
+    mutable VEKO_KALM::platform::ForkHeldLock lock_;
 };
 
 // The process-wide registry: created empty when the library is loaded, destroyed when it is
 // unloaded.
 extern EntityRegistry Registry;
 
-// Whether the thread of the record is in a call on the entry (or nested too deep to tell).
+// Whether the thread of the record, the calling thread's own, is in a call on the entry.
 inline bool ThreadIsCalling(const ThreadRecord* record, const Entry* entry) noexcept {
     if (record == nullptr)
         return false;
-    if (record->depth > kCallSlots)
-        return true;
-    for (int depth = 0; depth < record->depth; ++depth) {
-        if (record->calls[depth].entry.load(std::memory_order_relaxed) == entry)
+    for (int level = 0; level < record->depth; ++level) {
+        const CallSlot* slot = protection::SlotMade(*record, level);
+        if (slot != nullptr && slot->entry.load(std::memory_order_relaxed) == entry)
             return true;
     }
     return false;
@@ -149,31 +161,34 @@ inline bool ThreadIsCalling(const ThreadRecord* record, const Entry* entry) noex
 class CallGuard {
   public:
     explicit CallGuard(SystemId systemId) noexcept {
-        record_ = protection::Record();
-        if (record_ == nullptr)
+        // Locals, not the members, through the announcements: the compiler keeps them in
+        // registers across the atomic operations.
+        ThreadRecord* const record = protection::Record();
+        record_ = record;
+        if (record == nullptr)
             return; // no record to be had: answered as a system without a module
-        const std::uint32_t searches = record_->searches.load(std::memory_order_relaxed);
-        record_->searches.store(searches + 1, protection::kAnnounce);
+        const std::uint32_t searches = record->searches.load(std::memory_order_relaxed);
+        record->searches.store(searches + 1, protection::kAnnounce);
         protection::AfterAnnouncement();
-        Entry* entry = Registry.Search(systemId);
+        Entry* const entry = Registry.Search(systemId);
         if (entry != nullptr) {
-            depth_ = record_->depth++;
-            if (depth_ < kCallSlots) {
-                CallSlot& slot = record_->calls[depth_];
-                slot.started.store(slot.started.load(std::memory_order_relaxed) + 1,
-                                   protection::kAnnounce);
-                slot.entry.store(entry, protection::kAnnounce);
-            } else {
-                entry->deepCalls.fetch_add(1, std::memory_order_relaxed);
+            const int depth = record->depth;
+            depth_ = depth;
+            // No slot to be had (memory exhausted, deeply nested): answered as without a
+            // module.
+            if (CallSlot* slot = protection::Slot(*record, depth)) {
+                record->depth = depth + 1;
+                slot->started.store(slot->started.load(std::memory_order_relaxed) + 1,
+                                    protection::kAnnounce);
+                slot->entry.store(entry, protection::kAnnounce);
+                protection::AfterAnnouncement();
+                if (entry->live.load(protection::kCheck) || IsCreating(*entry, record))
+                    entry_ = entry;
+                else
+                    Leave(entry);
             }
-            protection::AfterAnnouncement();
-            if (entry->live.load(protection::kCheck) ||
-                entry->creator.load(std::memory_order_relaxed) == record_)
-                entry_ = entry;
-            else
-                Leave(entry);
         }
-        record_->searches.store(searches + 2, std::memory_order_release);
+        record->searches.store(searches + 2, std::memory_order_release);
     }
     ~CallGuard() {
         if (entry_ != nullptr)
@@ -188,15 +203,22 @@ class CallGuard {
     }
 
   private:
+    // Whether the calling thread runs the entry's creation (a module calling back from its
+    // CreateSystem). The record alone does not tell: a thread that ended inside the module's
+    // CreateSystem without unwinding (ExitThread) left its record named there, and another
+    // thread may have taken the record over since.
+    static bool IsCreating(const Entry& entry, const ThreadRecord* record) noexcept {
+        return entry.creator.load(std::memory_order_relaxed) == record &&
+               entry.lifecycleThread.load(std::memory_order_relaxed) ==
+                   VEKO_KALM::platform::CurrentThreadId();
+    }
+
     void Leave(Entry* entry) noexcept {
         // Read while the call is still announced: once it is not, a release may free the
         // entry. Only this thread sets it to its own record.
         const bool freeHere = entry->freeOnReturn.load(std::memory_order_relaxed) == record_;
-        --record_->depth;
-        if (depth_ < kCallSlots)
-            record_->calls[depth_].entry.store(nullptr, std::memory_order_release);
-        else
-            entry->deepCalls.fetch_sub(1, std::memory_order_release);
+        record_->depth = depth_;
+        protection::Slot(*record_, depth_)->entry.store(nullptr, std::memory_order_release);
         if (freeHere && !ThreadIsCalling(record_, entry))
             Registry.ReturnFromCall(entry);
     }

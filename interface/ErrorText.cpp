@@ -1,6 +1,8 @@
 // The message text and the release text whose addresses the exports hand to the host.
 #include "ErrorText.h"
 
+#include "platform/fork.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -18,8 +20,8 @@ const char kReleaseSystemFailedMessage[] = "RovikIF: the entity module's Release
 namespace {
 
 // Creations on several threads write ErrorText, releases ReleaseText: one writer at a time.
-std::mutex errorTextLock;
-std::mutex releaseTextLock;
+VEKO_KALM::platform::ForkHeldLock errorTextLock;
+VEKO_KALM::platform::ForkHeldLock releaseTextLock;
 
 void CopyCut(char (&buffer)[kErrorTextSize], std::size_t offset, const char* text) {
     // The source may overlap the buffer (a module may hand back the buffer's own address).
@@ -38,22 +40,22 @@ void SetCut(char (&buffer)[kErrorTextSize], const char* text) {
 } // namespace
 
 void SetErrorText(const char* text) {
-    std::lock_guard<std::mutex> hold(errorTextLock);
+    std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(errorTextLock);
     SetCut(ErrorText, text);
 }
 
 void AppendErrorText(const char* text) {
-    std::lock_guard<std::mutex> hold(errorTextLock);
+    std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(errorTextLock);
     CopyCut(ErrorText, std::strlen(ErrorText), text);
 }
 
 void SetReleaseText(const char* text) {
-    std::lock_guard<std::mutex> hold(releaseTextLock);
+    std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(releaseTextLock);
     SetCut(ReleaseText, text);
 }
 
 void AppendReleaseText(const char* text) {
-    std::lock_guard<std::mutex> hold(releaseTextLock);
+    std::lock_guard<VEKO_KALM::platform::ForkHeldLock> hold(releaseTextLock);
     CopyCut(ReleaseText, std::strlen(ReleaseText), text);
 }
 

@@ -31,10 +31,11 @@ constexpr int kModuleReleaseFailure = -1;
 
 using rovikif::Entry;
 
-// A lifecycle operation's hold on its system's entry, with the entry's lifecycle lock taken:
+// A lifecycle operation's hold on its system's entry, with the entry's lifecycle hold taken:
 // creations and releases of one system run one at a time, those of others beside them. A
 // creation or release of the system whose creation or release the calling thread is running
-// already (a module calling back from its CreateSystem or ReleaseSystem) gets no entry.
+// already (a module calling back from its CreateSystem or ReleaseSystem), or whose creation or
+// release was abandoned (Entry::kAbandoned), gets no entry.
 class LifecycleHold {
   public:
     LifecycleHold(rovikif::SystemId systemId, bool insert) {
@@ -43,25 +44,22 @@ class LifecycleHold {
             entry_ = rovikif::Registry.Hold(systemId, insert, inserted_);
             if (entry_ == nullptr)
                 return;
-            if (entry_->lifecycleThread.load(std::memory_order_relaxed) == self) {
+            if (!entry_->TakeLifecycle(self)) {
                 rovikif::Registry.Drop(entry_);
                 entry_ = nullptr;
                 return;
             }
-            entry_->lifecycle.lock();
             // A release that ended while this one waited took the entry out: start again.
             if (!entry_->removed)
                 break;
-            entry_->lifecycle.unlock();
+            entry_->LeaveLifecycle();
             rovikif::Registry.Drop(entry_);
         }
-        entry_->lifecycleThread.store(self, std::memory_order_relaxed);
     }
     ~LifecycleHold() {
         if (entry_ == nullptr)
             return;
-        entry_->lifecycleThread.store(0, std::memory_order_relaxed);
-        entry_->lifecycle.unlock();
+        entry_->LeaveLifecycle();
         rovikif::Registry.Drop(entry_);
     }
     LifecycleHold(const LifecycleHold&) = delete;
@@ -76,15 +74,10 @@ class LifecycleHold {
 };
 
 // Stops calls from reaching the entry's module: calls begun before are waited for (but for
-// the calling thread's own, when it is inside a call on the system; of its calls nested
-// beyond the slots all are taken for calls on this system).
+// the calling thread's own, when it is inside a call on the system).
 void RefuseCalls(Entry& entry) {
     entry.live.store(false, rovikif::protection::kPublish);
-    const rovikif::ThreadRecord* self = rovikif::protection::threadRecord;
-    const int ownDeepCalls = self != nullptr && self->depth > rovikif::kCallSlots
-                                 ? self->depth - rovikif::kCallSlots
-                                 : 0;
-    rovikif::protection::WaitForCalls(&entry, entry.deepCalls, ownDeepCalls);
+    rovikif::protection::WaitForCalls(&entry);
 }
 
 // Takes the entry, refusing calls already, out of the registry. Its module is freed with it
@@ -344,9 +337,13 @@ int ReleaseSystemUnguarded(const char* exportName, int systemId, char** errorTex
     outcome.answered = rovikif::Answered::kModule;
     // Calls that began before run to their end first; calls from now on find no module.
     RefuseCalls(*entry);
+    // The host asked for the release: the system is gone even when the module failed it, or
+    // ended the thread inside it.
+    struct DiscardAtEnd {
+        Entry& entry;
+        ~DiscardAtEnd() { Discard(entry); }
+    } discard{*entry};
     const int result = CallModuleRelease(exportName, release, systemId, errorText);
-    // The host asked for the release: the system is gone even when the module failed it.
-    Discard(*entry);
     return result < 0 ? result : systemId;
 }
 
@@ -366,13 +363,21 @@ bool ReadModuleFile(rovikif::SystemId systemId, std::string& file, int& chosenBy
         ~Held() { rovikif::Registry.Drop(entry); }
     } const held{entry};
     const rovikif::ThreadRecord* self = rovikif::protection::threadRecord;
+    const std::uint32_t selfId = VEKO_KALM::platform::CurrentThreadId();
     const bool own = rovikif::ThreadIsCalling(self, entry) ||
-                     entry->lifecycleThread.load(std::memory_order_relaxed) ==
-                         VEKO_KALM::platform::CurrentThreadId();
-    std::unique_lock<std::mutex> lock(entry->lifecycle, std::defer_lock);
+                     entry->lifecycleThread.load(std::memory_order_relaxed) == selfId;
+    // Taken when not the thread's own; an abandoned system answers as one without a module.
+    struct Lifecycle {
+        Entry* entry;
+        bool taken;
+        ~Lifecycle() {
+            if (taken)
+                entry->LeaveLifecycle();
+        }
+    } lifecycle{entry, false};
     if (!own) {
-        lock.lock();
-        if (entry->removed)
+        lifecycle.taken = entry->TakeLifecycle(selfId);
+        if (!lifecycle.taken || entry->removed)
             return false;
     }
     // A created system, or the one whose CreateSystem this thread runs.

@@ -10,7 +10,9 @@
 // reads the same until the next creation; the release text, which only ReleaseSystem hands
 // out, reads the same until the next ReleaseSystem. No C++ exception leaves these
 // functions: one raised inside is written to the trace and answered as the function says,
-// or else as a system without a module is answered, with RovikIF's message text.
+// or else as a system without a module is answered, with RovikIF's message text. The one
+// unwinding that passes through them is the one that ends the calling thread (glibc's
+// pthread_exit or an acted-on cancel, below): the thread ends, and the function never returns.
 //
 // Threads. Every function may be called from any thread at any time, on the same system or
 // on different ones:
@@ -27,7 +29,8 @@
 // - ReleaseSystem lets the calls already inside the system's module finish (calls that begin
 //   after it answer as a system without a module), then calls the module's ReleaseSystem,
 //   then unloads the module. A call that never returns (a module that hangs) therefore keeps
-//   ReleaseSystem of that system waiting for ever; nothing else waits with it.
+//   ReleaseSystem of that system waiting for ever; nothing else waits with it. A call whose
+//   thread has ended is not waited for.
 // - A module that calls back into RovikIF from inside a call may release its own system: the
 //   release does not wait for the call it is made from, and the module is unloaded once that
 //   call has returned. A creation or release of a system made from inside that system's own
@@ -38,6 +41,32 @@
 //   only when their contents change: a thread that reads the message text while another
 //   thread's creation fails may read that creation's text, or a mix of it and the one before
 //   while it is being written.
+// - A thread may end inside a call: a module that calls pthread_exit (ExitThread on Windows),
+//   or a host that cancels a thread (pthread_cancel, deferred) while it waits inside a module,
+//   ends the thread there. The call never returns, and the system is released as usual
+//   afterwards. Where the thread's stack is unwound (glibc), a creation whose thread ends
+//   inside the module's CreateSystem is undone, and a release whose thread ends inside the
+//   module's ReleaseSystem releases the system all the same. ExitThread unwinds nothing: a
+//   creation or release that ends so is abandoned, and from the next creation or release of
+//   that system on, the system answers as one without a module and its CreateSystem and
+//   ReleaseSystem answer 1 with RovikIF's message text (as they do for the thread's own
+//   callbacks). A cancel never acts inside RovikIF's own code (its waits and its trace records
+//   are no cancellation points): it acts inside the module, or after the call has returned.
+//   Asynchronous cancellation must not be enabled while a thread calls.
+// - A fork (POSIX): the child's only thread is the one that forked, and the child may call
+//   every function on every system as the parent could, with one exception: a system whose
+//   creation or release another thread of the parent had under way is abandoned in the child,
+//   as above. Calls that other threads of the parent had inside a module are not waited for.
+//   RovikIF takes its own locks around the fork, so a fork waits for a module load or unload
+//   under way on another thread; an entity module's own locks are the module's: one that
+//   another thread of the parent held at the fork stays held in the child, and the module's
+//   calls that need it wait for ever there.
+// - The functions must not be called from a signal handler: a thread's first call allocates
+//   the few bytes RovikIF keeps per thread, and creations and releases take locks. A handler
+//   that interrupts a thread inside RovikIF holds up no other thread's call.
+// - Where the system refuses the process-wide barrier that calls rely on (membarrier on
+//   Linux; a sandbox may refuse it), every call fences itself instead, at a small cost per
+//   call; the trace says so.
 // A call on a thread for which RovikIF cannot get the few bytes it keeps per thread (memory
 // exhausted) answers as a system without a module.
 //

@@ -6,10 +6,17 @@
 
 #include "OperationList.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 namespace {
 
@@ -49,7 +56,16 @@ void PassGate(const char* entryPoint) {
         return;
     state.gateEntered.fetch_add(1);
     while (state.gateClosed.load() != 0)
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+// Ends the calling thread where it is: glibc unwinds its stack, Windows does not.
+[[noreturn]] void EndThisThread() {
+#ifdef _WIN32
+    ::ExitThread(0);
+#else
+    ::pthread_exit(nullptr);
+#endif
 }
 
 // Records the call, applies the configured error text, and answers the configured result.
@@ -76,6 +92,11 @@ template <typename... Args> int Answer(const char* entryPoint, char** errorText,
     const TestEntityBehaviour* behaviour = FindBehaviour(entryPoint);
     if (behaviour == nullptr)
         return 0;
+    if (behaviour->endsThread) {
+        // Windows' ending runs no destructor: the lock is given back first.
+        hold.unlock();
+        EndThisThread();
+    }
     if (behaviour->storesText)
         *errorText = const_cast<char*>(behaviour->text);
     if (behaviour->throws == kTestEntityThrowsStandard)

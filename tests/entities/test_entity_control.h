@@ -35,7 +35,8 @@ struct TestEntityCall {
 // How one entry point answers from now on: its result (0, or false, until set), the text
 // it stores through its error-text argument (when storesText), and what it raises (a
 // std::runtime_error with the message, or an exception of a type of the module's own that
-// no standard type matches).
+// no standard type matches). With endsThread it ends the calling thread instead, once it has
+// recorded its call: pthread_exit, or ExitThread on Windows.
 struct TestEntityBehaviour {
     char entryPoint[kTestEntityNameSize];
     int result;
@@ -43,6 +44,7 @@ struct TestEntityBehaviour {
     char text[kTestEntityTextSize];
     int throws; // TestEntityThrow
     char throwMessage[kTestEntityTextSize];
+    bool endsThread;
 };
 
 struct TestEntityState {
@@ -57,8 +59,9 @@ struct TestEntityState {
     // unmarked when it is loaded again.
     bool marked;
     // A gate for tests of calls in flight: while gateClosed is set, a call of the entry point
-    // named gateEntryPoint counts itself in gateEntered and waits until it opens. Atomic
-    // integers, which have no state of the runtime in them.
+    // named gateEntryPoint counts itself in gateEntered and waits until it opens, in a sleep
+    // that is a cancellation point (a cancelled thread ends there). Atomic integers, which have
+    // no state of the runtime in them.
     char gateEntryPoint[kTestEntityNameSize];
     std::atomic<int> gateClosed;
     std::atomic<int> gateEntered;

@@ -375,14 +375,8 @@ class LookupAgainstTheLoader : public testing::TestWithParam<LookupForm> {
     std::vector<std::pair<platform::ModuleHandle, void*>> loaded_;
 };
 
-// valgrind preloads its own library into the programs it runs.
-bool UnderValgrind() {
-    const char* const preload = std::getenv("LD_PRELOAD");
-    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
-}
-
 TEST_P(LookupAgainstTheLoader, AgreesOnEveryName) {
-    if (GetParam().biasWraps && UnderValgrind())
+    if (GetParam().biasWraps && rovikif_test::UnderValgrind())
         GTEST_SKIP() << "valgrind 3.19 stops on a module whose load bias wraps around";
     const std::vector<std::string> files = Files();
     if (files.empty())

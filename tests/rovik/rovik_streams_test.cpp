@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -231,19 +230,15 @@ bool ReadSome(int descriptor, std::string& text) {
     return true;
 }
 
-// Whether this test runs under valgrind, which follows rovik and opens its log for it on
-// the lowest free descriptor: a standard descriptor closed for rovik is valgrind's log there
-// (reading it fails with EBADF, writing it reaches the log).
-bool UnderValgrind() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
-}
-
 class RovikStreams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(RovikStreams, EndAsTheyShould) {
     const StreamCase& test = GetParam();
-    if ((test.output == Output::kClosed || test.input == Input::kClosed) && UnderValgrind())
+    // valgrind follows rovik and opens its log for it on the lowest free descriptor: a standard
+    // descriptor closed for rovik is valgrind's log there (reading it fails with EBADF,
+    // writing it reaches the log).
+    if ((test.output == Output::kClosed || test.input == Input::kClosed) &&
+        rovikif_test::UnderValgrind())
         GTEST_SKIP() << "valgrind's log takes the closed descriptor";
     rovikif_test::TempDirectory work;
     const std::string script = work.Join("session.rovik");

@@ -120,6 +120,10 @@ void EntityModule::SetThrow(const char* entryPoint, TestEntityThrow kind,
     CopyText(behaviour.throwMessage, message);
 }
 
+void EntityModule::SetEndsThread(const char* entryPoint, bool ends) const {
+    BehaviourOf(State(), entryPoint).endsThread = ends;
+}
+
 void EntityModule::CloseGate(const char* entryPoint) const {
     CopyText(State().gateEntryPoint, entryPoint);
     State().gateEntered.store(0);

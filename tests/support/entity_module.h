@@ -33,6 +33,9 @@ class EntityModule {
     void SetErrorText(const char* entryPoint, const char* text) const;
     void SetSizeRequired(int value) const;
     void SetThrow(const char* entryPoint, TestEntityThrow kind, const char* message = "") const;
+    // The entry point ends the calling thread once it has recorded its call (pthread_exit,
+    // ExitThread on Windows), or answers again when `ends` is false.
+    void SetEndsThread(const char* entryPoint, bool ends = true) const;
 
     // The fresh-reload check: mark this instance, drop every handle, load the module again.
     // Unmarked means the module was really freed in between.

@@ -211,6 +211,11 @@ bool FileExists(const std::string& path) {
     return fs::exists(path, ignored);
 }
 
+bool UnderValgrind() {
+    const char* const preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::string(preload).find("vgpreload") != std::string::npos;
+}
+
 bool LimitFileSize(unsigned long long bytes) {
 #ifdef _WIN32
     (void)bytes;

@@ -97,6 +97,10 @@ bool FileExists(const std::string& path);
 // ignored. False where the platform has no such limit (Windows).
 bool LimitFileSize(unsigned long long bytes);
 
+// Whether this process runs under valgrind, which preloads its own library into the programs
+// it runs.
+bool UnderValgrind();
+
 // Runs a command line through the system's command interpreter and waits for it; returns
 // its exit status as std::system gives it.
 int RunCommand(const std::string& commandLine);

@@ -3,6 +3,7 @@
 
 #include "RecordTimeStamp.h"
 #include "platform/debugger_output.h"
+#include "platform/processes.h"
 #include "uTime.h"
 
 #include <cstdio>
@@ -27,6 +28,7 @@ uLogger::~uLogger() {
 }
 
 bool uLogger::SetEnabled(bool on) {
+    const platform::CancellationOff uncancelled;
     uMutexGuard hold(mutex_);
     const bool previous = enabled_.exchange(on);
     if (!on) {
@@ -40,6 +42,9 @@ void uLogger::VPrint(int category, int detail, const char* format,
                      std::va_list arguments) noexcept {
     if (!enabled_ || category == 0 || categoryMask_ == 0 || format == nullptr)
         return;
+    // A record is written whole: its writes are no cancellation points (and a cancel that
+    // acted here could not leave this noexcept function).
+    const platform::CancellationOff uncancelled;
     uMutexGuard hold(mutex_);
     char* const buffer = buffer_.get();
     int length = FormatCategoryPrefix(category, buffer);

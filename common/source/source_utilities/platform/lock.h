@@ -4,8 +4,9 @@
 namespace VEKO_KALM {
 namespace platform {
 
-// A recursive lock (a critical section on Windows). The storage lives inside the object
-// so that creating one allocates nothing.
+// A recursive lock (a critical section on Windows; on POSIX a fork-held lock, fork.h, so that
+// a fork never catches it held by a thread the child does not have). The storage lives inside
+// the object so that creating one allocates nothing.
 class RecursiveLock {
   public:
     RecursiveLock();
@@ -17,7 +18,7 @@ class RecursiveLock {
     void Leave();
 
   private:
-    alignas(16) unsigned char storage_[64];
+    alignas(16) unsigned char storage_[96];
 };
 
 } // namespace platform

@@ -1,39 +1,36 @@
-// The recursive lock on POSIX: a recursive pthread mutex.
+// The recursive lock on POSIX: a fork-held lock, which its holder may take again and which a
+// fork of the process never catches held by another thread.
 #include "../lock.h"
 
-#include <pthread.h>
+#include "../fork.h"
 
 #include <new>
 
 namespace VEKO_KALM {
 namespace platform {
 
-static_assert(sizeof(pthread_mutex_t) <= 64, "RecursiveLock storage too small");
+static_assert(sizeof(ForkHeldLock) <= 96, "RecursiveLock storage too small");
 
 namespace {
-pthread_mutex_t* Mutex(unsigned char* storage) {
-    return std::launder(reinterpret_cast<pthread_mutex_t*>(storage));
+ForkHeldLock* Lock(unsigned char* storage) {
+    return std::launder(reinterpret_cast<ForkHeldLock*>(storage));
 }
 } // namespace
 
 RecursiveLock::RecursiveLock() {
-    pthread_mutexattr_t attributes;
-    ::pthread_mutexattr_init(&attributes);
-    ::pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    ::pthread_mutex_init(new (storage_) pthread_mutex_t, &attributes);
-    ::pthread_mutexattr_destroy(&attributes);
+    new (storage_) ForkHeldLock;
 }
 
 RecursiveLock::~RecursiveLock() {
-    ::pthread_mutex_destroy(Mutex(storage_));
+    Lock(storage_)->~ForkHeldLock();
 }
 
 void RecursiveLock::Enter() {
-    ::pthread_mutex_lock(Mutex(storage_));
+    Lock(storage_)->lock();
 }
 
 void RecursiveLock::Leave() {
-    ::pthread_mutex_unlock(Mutex(storage_));
+    Lock(storage_)->unlock();
 }
 
 } // namespace platform

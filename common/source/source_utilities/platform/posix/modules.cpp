@@ -2,7 +2,9 @@
 // exports from its dependencies'.
 #include "../modules.h"
 
+#include "../fork.h"
 #include "../last_error.h"
+#include "../processes.h"
 #include "module_files.h"
 #include "module_symbols.h"
 
@@ -131,13 +133,16 @@ bool CollectSegments(LoadedModule& module) {
 
 // The records of the loaded objects, one per dlopen handle, in a list: a process loads few
 // objects. Loads and unloads on several threads meet here; the lock is never held across a
-// call into the loader, which may run a module's constructors or destructors. Both are
-// constant-initialised and need no destruction, so a module freed during the process's exit,
-// after other static objects are gone, still finds them.
-std::mutex modulesLock;
+// call into the loader, which may run a module's constructors or destructors. Neither is ever
+// destroyed, so a module freed during the process's exit, after other static objects are gone,
+// still finds them; the lock is one a fork never catches held.
+ForkHeldLock& ModulesLock() {
+    static auto* lock = new ForkHeldLock;
+    return *lock;
+}
 LoadedModule* modules = nullptr;
 
-// The handle's record with one more reference, or null. Under modulesLock.
+// The handle's record with one more reference, or null. Under ModulesLock().
 LoadedModule* Share(void* handle) {
     for (LoadedModule* module = modules; module != nullptr; module = module->next) {
         if (module->handle == handle) {
@@ -152,7 +157,7 @@ LoadedModule* Share(void* handle) {
 // runs out.
 LoadedModule* Acquire(void* handle) {
     {
-        std::lock_guard<std::mutex> hold(modulesLock);
+        std::lock_guard<ForkHeldLock> hold(ModulesLock());
         if (LoadedModule* shared = Share(handle))
             return shared;
     }
@@ -167,7 +172,7 @@ LoadedModule* Acquire(void* handle) {
         made->moreSegments.clear();
         return made;
     }
-    std::lock_guard<std::mutex> hold(modulesLock);
+    std::lock_guard<ForkHeldLock> hold(ModulesLock());
     // Another thread may have loaded the object meanwhile.
     if (LoadedModule* shared = Share(handle)) {
         delete made;
@@ -181,7 +186,7 @@ LoadedModule* Acquire(void* handle) {
 // Drops a reference; true when it was the last one and the record is out of the list (or
 // was never in it).
 bool Release(LoadedModule* module) {
-    std::lock_guard<std::mutex> hold(modulesLock);
+    std::lock_guard<ForkHeldLock> hold(ModulesLock());
     if (--module->references != 0)
         return false;
     for (LoadedModule** link = &modules; *link != nullptr; link = &(*link)->next) {
@@ -200,17 +205,21 @@ namespace {
 // Loads and unloads one at a time, the loader's own work and the reading of what it made (the
 // link map, the dynamic section) together: the loader serialises its own work anyway, and so
 // a thread that reads the tables of an object another thread's load made is ordered after that
-// load where tools that check threads can see it. Recursive: a module's constructor or
-// destructor may load or free modules.
-std::recursive_mutex& LoaderLock() {
-    static auto* lock = new std::recursive_mutex; // outlives every static destructor
+// load where tools that check threads can see it. Its holder may take it again: a module's
+// constructor or destructor may load or free modules. A fork waits for a load or an unload
+// under way, so that the child holds the modules whole.
+ForkHeldLock& LoaderLock() {
+    static auto* lock = new ForkHeldLock; // outlives every static destructor
     return *lock;
 }
 
 } // namespace
 
+// A load and an unload are never cut off half done by a cancel: the loader's own state, the
+// module's constructors and destructors and the record here stay whole.
 ModuleHandle LoadModule(const char* name) {
-    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    const CancellationOff uncancelled;
+    std::lock_guard<ForkHeldLock> hold(LoaderLock());
     void* handle = posix::OpenModuleFile(name);
     if (handle == nullptr)
         return nullptr;
@@ -273,7 +282,8 @@ void UnloadModule(ModuleHandle module) {
     auto* loaded = static_cast<LoadedModule*>(module);
     if (loaded == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    const CancellationOff uncancelled;
+    std::lock_guard<ForkHeldLock> hold(LoaderLock());
     void* const handle = loaded->handle;
     if (Release(loaded))
         delete loaded;

@@ -1,6 +1,8 @@
 // The process and thread ids and the process list on POSIX, from /proc.
 #include "../processes.h"
 
+#include "thread_ids.h"
+
 #include <dirent.h>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -49,6 +51,10 @@ thread_local std::uint32_t cachedThreadId = 0;
 const int forgetThreadIdInChild = ::pthread_atfork(nullptr, nullptr, [] { cachedThreadId = 0; });
 
 } // namespace
+
+void posix::ForgetThreadIdAfterFork() {
+    cachedThreadId = 0;
+}
 
 std::uint32_t CurrentProcessId() {
     return static_cast<std::uint32_t>(::getpid());

@@ -8,7 +8,7 @@
 namespace VEKO_KALM {
 namespace platform {
 
-static_assert(sizeof(CRITICAL_SECTION) <= 64, "RecursiveLock storage too small");
+static_assert(sizeof(CRITICAL_SECTION) <= 96, "RecursiveLock storage too small");
 
 namespace {
 CRITICAL_SECTION* Section(unsigned char* storage) {

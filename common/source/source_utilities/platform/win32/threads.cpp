@@ -1,4 +1,5 @@
-// Threads of this process: whether one runs, and the process-wide memory barrier.
+// Threads of this process: whether one runs, the process-wide memory barrier, and the
+// cancellation that Windows does not have.
 #include "../processes.h"
 
 #include <windows.h>
@@ -26,14 +27,25 @@ bool ThreadIsRunning(std::uint32_t threadId) {
     return running;
 }
 
-bool ProcessWideBarrierWorks() {
-    static const bool works = !RunsUnderWine();
-    return works;
+bool ProcessWideBarrierWorks(std::uint32_t& refusal) {
+    refusal = 0;
+    return !RunsUnderWine();
 }
 
-void ProcessWideBarrier() {
+bool ProcessWideBarrier(std::uint32_t& refusal) {
+    refusal = 0;
     ::FlushProcessWriteBuffers();
+    return true;
 }
+
+bool FallbackProcessWideBarrier() {
+    ::FlushProcessWriteBuffers();
+    return true;
+}
+
+// Windows cancels no thread.
+CancellationOff::CancellationOff() noexcept {}
+CancellationOff::~CancellationOff() {}
 
 } // namespace platform
 } // namespace VEKO_KALM
