@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
