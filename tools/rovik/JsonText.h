@@ -1,4 +1,8 @@
 // JSON text for rovik's reports: strings written with their escapes, whatever bytes they hold.
+// Written here rather than taken from a JSON library: the common ones refuse or replace bytes
+// that are not UTF-8 (a module's error text may hold any), where rovik keeps each as \u00XX
+// and writes DEL as \u007f; and the timeline's events are streamed one by one, never held
+// as one document.
 #pragma once
 
 #include <string>

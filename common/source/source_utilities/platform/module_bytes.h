@@ -1,7 +1,8 @@
 // The bytes of a module file at chosen offsets, from the file itself or from memory: what
 // the export-table readers parse. Every read is bounded by the file's size, and what a
-// reader keeps is bounded whatever a damaged table claims. No system header: the readers
-// of both formats build, and are fuzzed, on any host.
+// reader keeps is bounded whatever a damaged table claims. No system header here: the PE
+// reader builds on any host, the ELF reader wherever the C library has <elf.h>, and both are
+// fuzzed on Linux.
 #pragma once
 
 #include <algorithm>
