@@ -29,6 +29,8 @@ using namespace rovikif;
                                                       errorText,                                   \
                                                       ROVIKIF_PASS_ARGUMENTS(PassedOn));           \
     }
+// Written by hand below.
+#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)
 #include "RovikOperations.def"
 
 // The traced arguments of the hand-written forwarders, by the names of their rows.

@@ -7,6 +7,8 @@
 // and entry point takes last is never part of it.
 #pragma once
 
+#include <cstddef>
+
 #define ROVIKIF_PP_CAT(a, b) ROVIKIF_PP_CAT_(a, b)
 #define ROVIKIF_PP_CAT_(a, b) a##b
 #define ROVIKIF_PP_UNPAREN(...) __VA_ARGS__
@@ -47,25 +49,55 @@ namespace rovikif {
 
 // Every export of the C interface, in the list's order.
 enum class Operation {
-#define ROVIKIF_LIFECYCLE_EXPORT(Result, Export, Parameters) Export,
-#define ROVIKIF_QUERY_EXPORT(Result, Export, Parameters) Export,
-#define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn) Export,
-#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
-    Export,
+#define ROVIKIF_EXPORT(Result, Export, Parameters) Export,
 #include "RovikOperations.def"
 };
 
 constexpr const char* kOperationNames[] = {
-#define ROVIKIF_LIFECYCLE_EXPORT(Result, Export, Parameters) #Export,
-#define ROVIKIF_QUERY_EXPORT(Result, Export, Parameters) #Export,
-#define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn) #Export,
-#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
-#Export,
+#define ROVIKIF_EXPORT(Result, Export, Parameters) #Export,
+#include "RovikOperations.def"
+};
+
+// Whether each export of kOperationNames is passed on to the system's entity module: a row of
+// ROVIKIF_FORWARDED or of a kind that stands for it.
+constexpr bool kOperationForwarded[] = {
+#define ROVIKIF_EXPORT(Result, Export, Parameters) false,
+#define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn) true,
 #include "RovikOperations.def"
 };
 
 constexpr const char* OperationName(Operation operation) {
     return kOperationNames[static_cast<int>(operation)];
+}
+
+constexpr bool SameOperationName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+#define ROVIKIF_EXPORT(Result, Export, Parameters)                                                 \
+    static_assert(SameOperationName(OperationName(Operation::Export), #Export),                    \
+                  "the operations and their names in different orders");
+#include "RovikOperations.def"
+
+// Whether a table expanded from the list's forwarded operations holds each of them, by the
+// export name in its rows' member, once and in the list's order: the check of an expansion
+// against the list itself, at compile time.
+//     static_assert(rovikif::ListsForwardedOperations(kTable, &Row::exportName), "...");
+template <typename Row, std::size_t N>
+constexpr bool ListsForwardedOperations(const Row (&table)[N], const char* const Row::*exportName) {
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < sizeof kOperationNames / sizeof kOperationNames[0]; ++i) {
+        if (!kOperationForwarded[i])
+            continue;
+        if (row == N || !SameOperationName(table[row].*exportName, kOperationNames[i]))
+            return false;
+        ++row;
+    }
+    return row == N;
 }
 
 } // namespace rovikif

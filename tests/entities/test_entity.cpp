@@ -185,8 +185,6 @@ ENTRY TestEntityState* TestEntity_State() {
 #ifndef TEST_ENTITY_WITHOUT_FORWARDED
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
     TEST_ENTITY_ENTRY_POINT(EntryPoint, PassedOn)
-#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
-    TEST_ENTITY_ENTRY_POINT(EntryPoint, PassedOn)
 #define ROVIKIF_FALLBACK_ENTRY_POINT(Export, EntryPoint, PassedOn)                                 \
     TEST_ENTITY_ENTRY_POINT(EntryPoint, PassedOn)
 #include "RovikOperations.def"

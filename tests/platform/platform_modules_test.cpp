@@ -2,6 +2,7 @@
 #include "damaged_module.h"
 #include "platform/environment.h"
 #include "platform/last_error.h"
+#include "platform/module_search_mode.h"
 #include "platform/modules.h"
 #include "platform/processes.h"
 #include "test_entity_control.h"
@@ -21,6 +22,13 @@
 namespace platform = VEKO_KALM::platform;
 
 namespace {
+
+// The separator of PATH's entries.
+#ifdef _WIN32
+constexpr char kPathSeparator = ';';
+#else
+constexpr char kPathSeparator = ':';
+#endif
 
 // The module's file name without ".dll": the loader adds its default extension.
 std::string WithoutExtension(const std::string& path) {
@@ -353,16 +361,9 @@ class PathInFront {
         static char value[32768];
         const std::uint32_t length = platform::GetEnvironmentValue("PATH", value, sizeof value);
         saved_.assign(value, length < sizeof value ? length : 0);
-#ifdef _WIN32
-        const char listSeparator = ';';
-#else
-        const char listSeparator = ':';
-#endif
-        platform::SetEnvironmentValue("PATH", (directory + listSeparator + saved_).c_str());
+        platform::SetEnvironmentValue("PATH", (directory + kPathSeparator + saved_).c_str());
     }
-    ~PathInFront() {
-        platform::SetEnvironmentValue("PATH", saved_.c_str());
-    }
+    ~PathInFront() { platform::SetEnvironmentValue("PATH", saved_.c_str()); }
     PathInFront(const PathInFront&) = delete;
     PathInFront& operator=(const PathInFront&) = delete;
 
@@ -692,6 +693,51 @@ INSTANTIATE_TEST_SUITE_P(Modes, SearchMode, testing::ValuesIn(kSearchModeCases),
                          [](const testing::TestParamInfo<SearchModeCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// ---- PATH's directories, the last place of the search --------------------------------
+//
+// PATH's value ('|' for the platform's separator, null: unset) and the directories searched,
+// in order.
+struct PathDirectoriesCase {
+    const char* name;
+    const char* value;
+    std::vector<std::string> directories;
+};
+
+std::ostream& operator<<(std::ostream& out, const PathDirectoriesCase& c) {
+    return out << c.name;
+}
+
+class PathDirectories : public testing::TestWithParam<PathDirectoriesCase> {};
+
+TEST_P(PathDirectories, AreItsEntriesInOrderWithoutTheEmptyOnes) {
+    const PathDirectoriesCase& c = GetParam();
+    std::string value = c.value != nullptr ? c.value : "";
+    for (char& character : value) {
+        if (character == '|')
+            character = kPathSeparator;
+    }
+    VariableSet path("PATH", c.value != nullptr ? value.c_str() : nullptr);
+    EXPECT_EQ(platform::PathDirectories(), c.directories);
+}
+
+// An entry longer than any path: the value is read whole, however long.
+const std::string kLongEntry(5000, 'd');
+const std::string kWithALongEntry = "x|" + kLongEntry + "|y";
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PathDirectories,
+    testing::Values(PathDirectoriesCase{"Unset", nullptr, {}}, PathDirectoriesCase{"Empty", "", {}},
+                    PathDirectoriesCase{"OneDirectory", "first", {"first"}},
+                    PathDirectoriesCase{"InTheirOrder", "b|a|c", {"b", "a", "c"}},
+                    PathDirectoriesCase{"EmptyEntriesSkipped", "|a||b|", {"a", "b"}},
+                    PathDirectoriesCase{"OnlySeparators", "|||", {}},
+                    PathDirectoriesCase{"SpacesKept", " a |b c", {" a ", "b c"}},
+                    PathDirectoriesCase{
+                        "LongEntry", kWithALongEntry.c_str(), {"x", kLongEntry, "y"}}),
+    [](const testing::TestParamInfo<PathDirectoriesCase>& param) {
+        return std::string(param.param.name);
+    });
 
 // A name with a path separator is loaded as given in safe mode: a full path anywhere, a
 // relative one from the working directory.

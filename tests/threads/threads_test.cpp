@@ -53,13 +53,13 @@ struct Operation {
              Export(ROVIKIF_PP_MAP(ROVIKIF_TEST_ARGUMENT, ROVIKIF_PP_UNPAREN Parameters), text));  \
      }},
 
-const Operation kOperations[] = {
+constexpr Operation kOperations[] = {
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
-    STRESS_OPERATION(Result, Export, EntryPoint, NotLoaded, Parameters)
-#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
     STRESS_OPERATION(Result, Export, EntryPoint, NotLoaded, Parameters)
 #include "RovikOperations.def"
 };
+static_assert(rovikif::ListsForwardedOperations(kOperations, &Operation::exportName),
+              "every forwarded operation of the list is stressed");
 
 // Each entry point answers a result of its own: 10 and up (true for the boolean ones).
 int ModuleResult(std::size_t operation) {

@@ -85,13 +85,13 @@ struct Operation {
          char* text = nullptr;                                                                     \
          Export(ROVIKIF_PP_MAP(ROVIKIF_TEST_ARGUMENT, ROVIKIF_PP_UNPAREN Parameters), &text);      \
      }},
-const Operation kOperations[] = {
+constexpr Operation kOperations[] = {
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
-    TRACE_OPERATION(Export, EntryPoint, Parameters)
-#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
     TRACE_OPERATION(Export, EntryPoint, Parameters)
 #include "RovikOperations.def"
 };
+static_assert(rovikif::ListsForwardedOperations(kOperations, &Operation::exportName),
+              "every forwarded operation of the list is traced");
 
 TEST_F(Traced, EveryOperationIsOnRecordWithHowItWasAnswered) {
     SetUpTrace(true);

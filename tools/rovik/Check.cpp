@@ -54,8 +54,6 @@ std::vector<LookedUp> LookedUpEntryPoints() {
     lookedUp.push_back({#EntryPoint, #EntryPoint});
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
     lookedUp.push_back({#EntryPoint, #Export});
-#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
-    lookedUp.push_back({#EntryPoint, #Export});
     // The entry point tried first is marked so once its fallback is known.
 #define ROVIKIF_FALLBACK_ENTRY_POINT(Export, EntryPoint, PassedOn)                                 \
     lookedUp.back().reachedBy += " (first)";                                                       \
@@ -79,9 +77,6 @@ std::vector<Rename> Renames(const std::vector<LookedUp>& lookedUp) {
     };
     std::vector<Rename> renames;
 #define ROVIKIF_FORWARDED(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)             \
-    if (!isLookedUp(#Export))                                                                      \
-        renames.push_back({#Export, #EntryPoint});
-#define ROVIKIF_FORWARDED_BY_HAND(Result, Export, EntryPoint, NotLoaded, Parameters, PassedOn)     \
     if (!isLookedUp(#Export))                                                                      \
         renames.push_back({#Export, #EntryPoint});
 #include "RovikOperations.def"

@@ -40,6 +40,13 @@ void RemoveExtensions(std::string& text, std::size_t position) {
     }
 }
 
+// The source file and line that FindAndLoad's function-entry record (level 6) names: a fixed
+// part of the log's format, the same from every build, and not this file's place in the tree
+// nor the line of the call. Moving or editing the file leaves them as they are.
+constexpr const char kFindAndLoadRecordSource[] =
+    "..\\..\\..\\..\\common\\source\\source_utilities\\uDll";
+constexpr int kFindAndLoadRecordLine = 191;
+
 // Whether TraceLine writes at all: the lines' arguments are built only then.
 bool TracingLines() {
     return TraceControl::Instance()->level >= kTraceLevelLines;
@@ -61,8 +68,7 @@ uDll::~uDll() {
 
 bool uDll::FindAndLoad(const char* path, int loadMode) {
     TraceAtLevel(kTraceLevelFunctionEntry, kTraceFunction, kTraceNoTime, "%s #%d  %s(...)\n",
-                 "..\\..\\..\\..\\common\\source\\source_utilities\\uDll", 191,
-                 "VEKO_KALM::uDll::FindAndLoad");
+                 kFindAndLoadRecordSource, kFindAndLoadRecordLine, "VEKO_KALM::uDll::FindAndLoad");
     if (path == nullptr)
         return false;
     if (moduleHandle_ != nullptr)

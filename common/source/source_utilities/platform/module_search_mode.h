@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -29,6 +31,16 @@ std::size_t SearchedPlaces();
 
 // Whether the current mode searches the place.
 bool Searches(SearchPlace place);
+
+// The directories of PATH, the last place of the search, in their order: the variable read
+// through the environment service and split at kPathListSeparator. Its empty entries are
+// skipped, on POSIX too, where the shell takes one for the working directory: the search
+// follows Windows, which has no such convention.
+std::vector<std::string> PathDirectories();
+
+// The separator of PATH's entries: ';' on Windows (win32/modules.cpp), ':' on POSIX
+// (posix/module_search.cpp).
+extern const char kPathListSeparator;
 
 // The place in a user's words: "the program's directory", "the system loader's search",
 // "the working directory", "PATH".

@@ -202,7 +202,7 @@ bool FindIn(SearchPlace place, const std::string& fileName, std::string& file) {
     case SearchPlace::kWorkingDirectory:
         return FindInDirectory(posix::WorkingDirectory(), fileName, file);
     case SearchPlace::kPathDirectories:
-        for (const std::string& directory : posix::PathDirectories()) {
+        for (const std::string& directory : PathDirectories()) {
             if (FindInDirectory(directory, fileName, file))
                 return true;
         }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace VEKO_KALM {
 namespace platform {
@@ -25,12 +24,11 @@ std::uint32_t LoadFailureCode(const char* message);
 // without a dot gets ".so", a trailing dot is dropped (it means "no extension").
 std::string ModuleFileName(const char* name);
 
-// The places of the bare-name search besides the loader's own, in its order: the
-// executable's directory, the working directory, the PATH directories (empty entries
-// skipped). Only a regular file ends the search.
+// The places of the bare-name search besides the loader's own and PATH's
+// (module_search_mode.h), in its order: the executable's directory, the working directory.
+// Only a regular file ends the search.
 std::string ExecutableDirectory();
 std::string WorkingDirectory();
-std::vector<std::string> PathDirectories();
 bool IsFile(const std::string& path);
 
 // The dlopen handle behind a ModuleHandle of this layer (null for a null module).

@@ -2,7 +2,6 @@
 // loads it.
 #include "module_files.h"
 
-#include "../environment.h"
 #include "../last_error.h"
 #include "../module_search_mode.h"
 #include "../modules.h"
@@ -16,10 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace VEKO_KALM {
 namespace platform {
+
+extern const char kPathListSeparator = ':';
+
 namespace posix {
 
 namespace {
@@ -137,34 +138,6 @@ std::string WorkingDirectory() {
     std::string directory(path);
     std::free(path);
     return directory;
-}
-
-// PATH through the layer's own environment read, which other threads' writes cannot
-// disturb; its empty entries are skipped (Windows has no such convention).
-std::vector<std::string> PathDirectories() {
-    std::string value;
-    for (;;) {
-        const std::uint32_t needed = GetEnvironmentValue("PATH", nullptr, 0);
-        if (needed == 0)
-            break;
-        value.assign(needed, '\0');
-        const std::uint32_t length = GetEnvironmentValue("PATH", &value[0], needed);
-        if (length < needed) {
-            value.resize(length);
-            break;
-        }
-    }
-    std::vector<std::string> directories;
-    std::string::size_type start = 0;
-    while (start <= value.size()) {
-        std::string::size_type end = value.find(':', start);
-        if (end == std::string::npos)
-            end = value.size();
-        if (end > start)
-            directories.push_back(value.substr(start, end - start));
-        start = end + 1;
-    }
-    return directories;
 }
 
 // The loader's file name for a module name: backslashes become slashes, a last component

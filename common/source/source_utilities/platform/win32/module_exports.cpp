@@ -84,26 +84,6 @@ std::string WorkingDirectory() {
     return length == 0 || length >= sizeof path ? std::string() : std::string(path, length);
 }
 
-std::vector<std::string> PathDirectories() {
-    std::vector<std::string> directories;
-    const DWORD needed = ::GetEnvironmentVariableA("PATH", nullptr, 0);
-    if (needed == 0)
-        return directories;
-    std::string value(needed, '\0');
-    const DWORD length = ::GetEnvironmentVariableA("PATH", &value[0], needed);
-    value.resize(length < needed ? length : 0);
-    std::string::size_type start = 0;
-    while (start <= value.size()) {
-        std::string::size_type end = value.find(';', start);
-        if (end == std::string::npos)
-            end = value.size();
-        if (end > start)
-            directories.push_back(value.substr(start, end - start));
-        start = end + 1;
-    }
-    return directories;
-}
-
 bool FindInDirectory(std::string directory, const std::string& file, std::string& path) {
     if (directory.empty())
         return false;

@@ -11,6 +11,8 @@
 namespace VEKO_KALM {
 namespace platform {
 
+extern const char kPathListSeparator = ';';
+
 namespace {
 
 // A drive ("C:name") counts as path information too: such a name is never searched for.
