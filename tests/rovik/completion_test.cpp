@@ -1,7 +1,7 @@
 // What Tab completes at the prompt, line by line: operation names, argument names, value
 // names, over a small table of operations shaped as rovik's are.
-#include "Completion.h"
-#include "TableNames.h"
+#include "prompt/Completion.h"
+#include "script/TableNames.h"
 
 #include <gtest/gtest.h>
 

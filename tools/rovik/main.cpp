@@ -1,11 +1,11 @@
 // rovik: a debugger host on RovikIF for the simulator entity module, and a checker for
 // entity modules.
-#include "Check.h"
-#include "Commands.h"
-#include "Output.h"
 #include "RovikVersion.h"
-#include "Script.h"
-#include "Timeline.h"
+#include "check/Check.h"
+#include "common/Commands.h"
+#include "common/Output.h"
+#include "script/Script.h"
+#include "timeline/Timeline.h"
 
 #include "platform/console.h"
 #include "platform/program_file.h"
