@@ -2,8 +2,11 @@
 // entity modules.
 #include "RovikVersion.h"
 #include "check/Check.h"
-#include "common/Commands.h"
+#include "common/ExitStatus.h"
+#include "common/Options.h"
 #include "common/Output.h"
+#include "prompt/Prompt.h"
+#include "script/RunScript.h"
 #include "script/Script.h"
 #include "timeline/Timeline.h"
 

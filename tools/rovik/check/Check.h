@@ -1,7 +1,7 @@
 // rovik check's report: as lines for a reader, or as one JSON object for a program.
 #pragma once
 
-#include "common/Commands.h"
+#include "common/Options.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // rovik's standard output: the first failed write kept, and reported when rovik exits.
 #include "common/Output.h"
 
-#include "common/Commands.h"
+#include "common/ExitStatus.h"
 
 #include <cerrno>
 #include <cstring>

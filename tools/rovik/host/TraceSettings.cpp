@@ -1,9 +1,11 @@
-// rovik's --trace: the trace level set for the run, and where RovikIF's log file goes.
-#include "session/SessionSetup.h"
+// rovik's --trace and --trace-calls: the trace variables set for the run, and where RovikIF's
+// log file goes.
+#include "host/TraceSettings.h"
+
+#include "common/Options.h"
 
 #include "TraceConfiguration.h"
 #include "TraceLogName.h"
-#include "common/Commands.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
 

@@ -20,7 +20,7 @@ class LineReader {
     LineReader& operator=(const LineReader&) = delete;
 
     // The next line without its line end; a last line without one counts as a line.
-    // kTooLong for a line longer than kMaxLineLength (ScriptLimits.h), as soon as it is.
+    // kTooLong for a line longer than kMaxLineLength (script/ScriptLimits.h), as soon as it is.
     Result Read(const char* prompt, std::string& line);
 
   private:

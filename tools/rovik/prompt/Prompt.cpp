@@ -1,6 +1,10 @@
 // The interactive prompt: lines read one at a time, each run as it comes.
-#include "common/Commands.h"
+#include "prompt/Prompt.h"
+
+#include "common/ExitStatus.h"
+#include "common/Options.h"
 #include "common/Output.h"
+#include "host/TraceSettings.h"
 #include "prompt/Completion.h"
 #include "prompt/LineReader.h"
 #include "script/Script.h"
@@ -60,7 +64,7 @@ int RunPrompt(const Options& options) {
         std::string error;
         const bool parsed = ParseLine(text, number++, checked, line, error);
         if (!terminal && !line.text.empty())
-            session.Echo(line);
+            session.Echo(line.text);
         if (!parsed) {
             session.Note("error: " + error);
             // An expect line after it would check the operation before the refused one.

@@ -2,7 +2,7 @@
 #include "script/Expect.h"
 
 #include "common/AnswerText.h"
-#include "common/Commands.h"
+#include "common/ExitStatus.h"
 #include "common/Output.h"
 #include "script/Script.h"
 

@@ -2,8 +2,9 @@
 // before it, field by field, against what that operation printed.
 #pragma once
 
+#include "session/Answer.h"
+
 #include <cstddef>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -11,20 +12,6 @@ namespace rovik {
 
 struct OperationSpec;
 struct ScriptLine;
-
-// What one operation printed, as expect reads it.
-struct Answer {
-    bool resulted = false; // a result line was printed
-    long long result = 0;
-    bool hasText = false; // the answer carried an error text
-    std::string text;
-    struct Field {
-        long long value; // an unsigned long long one keeps its bits
-        std::string shown;
-    };
-    std::map<std::string, Field> fields; // value, unit, job, ... as printed
-    std::string state;                   // "halted", "running", or empty when not printed
-};
 
 // One field of an expect line.
 struct Expectation {

@@ -1,6 +1,10 @@
 // rovik run: reads a session script, checks every line, then runs it on a new session.
-#include "common/Commands.h"
+#include "script/RunScript.h"
+
+#include "common/ExitStatus.h"
+#include "common/Options.h"
 #include "common/Output.h"
+#include "host/TraceSettings.h"
 #include "script/Script.h"
 #include "session/Session.h"
 #include "session/SessionSetup.h"
@@ -97,7 +101,7 @@ int RunText(const Options& options, const std::string& source, std::string text)
         // Output that cannot be written ends the script: nobody reads the rest.
         if (platform::StopRequested() || !FlushOutput())
             break;
-        session.Echo(line);
+        session.Echo(line.text);
         if (line.IsExpect()) {
             tally.Check(source, line, latest->text, session.LastAnswer());
             continue;

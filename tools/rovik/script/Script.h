@@ -53,6 +53,7 @@ struct OperationSpec {
     const char* summary = nullptr; // what "help" lists it with, when shorter than `help`
 };
 
+// The operations a script may name, in the order help lists them (OperationTable.cpp).
 const std::vector<OperationSpec>& Operations();
 
 struct ScriptLine {

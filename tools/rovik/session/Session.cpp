@@ -4,7 +4,7 @@
 
 #include "common/AnswerText.h"
 #include "common/Output.h"
-#include "script/Script.h"
+#include "host/SystemModule.h"
 
 #include "rovikif/rovikif.h"
 
@@ -24,16 +24,6 @@ std::string ExactFileName(const std::string& file) {
 }
 
 } // namespace
-
-std::string OverrideVariable(int chosenBy, int system) {
-    if (chosenBy == ROVIKIF_MODULE_OF_OVERRIDE)
-        return "ROVIKIF_MODULE_OVERRIDE";
-    if (chosenBy == ROVIKIF_MODULE_OF_SYSTEM_OVERRIDE)
-        return "ROVIKIF_MODULE_OVERRIDE_" +
-               (system < 0 ? "M" + std::to_string(-static_cast<long long>(system))
-                           : std::to_string(system));
-    return std::string();
-}
 
 Session::Session(std::string modulePath, int system, std::FILE* out)
     : modulePath_(std::move(modulePath)), current_(system), out_(out) {}
@@ -60,14 +50,8 @@ bool Session::Create(int system) {
     // The file RovikIF loaded, which an override may have chosen, loaded again: the loader
     // hands back the instance RovikIF holds.
     auto module = std::make_unique<Module>();
-    char* text = nullptr;
-    const int length = GetSystemModulePath(system, nullptr, 0, nullptr, &text);
-    std::vector<char> file(static_cast<std::size_t>(length) + 1, '\0');
-    if (length > 0 &&
-        GetSystemModulePath(system, file.data(), length + 1, &module->chosenBy, &text) == length) {
-        module->file = file.data();
+    if (SystemModuleFile(system, module->file, &module->chosenBy))
         module->controls.Load(ExactFileName(module->file).c_str(), -1);
-    }
     modules_[system] = std::move(module);
     return true;
 }
@@ -141,8 +125,8 @@ bool Session::TakeScriptError(std::string& message) {
     return true;
 }
 
-void Session::Echo(const ScriptLine& line) {
-    std::fprintf(out_, "> %s\n", line.text.c_str());
+void Session::Echo(const std::string& line) {
+    std::fprintf(out_, "> %s\n", line.c_str());
     FlushOutput(out_);
 }
 

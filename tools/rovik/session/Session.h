@@ -3,7 +3,7 @@
 // loaded for each system.
 #pragma once
 
-#include "script/Expect.h"
+#include "session/Answer.h"
 #include "session/Jobs.h"
 #include "uDll.h"
 
@@ -14,13 +14,6 @@
 #include <string>
 
 namespace rovik {
-
-struct ScriptLine;
-
-// The variable that chose a system's module file (ROVIKIF_MODULE_OVERRIDE,
-// ROVIKIF_MODULE_OVERRIDE_5, ROVIKIF_MODULE_OVERRIDE_M5 for system -5); empty for the host's
-// path.
-std::string OverrideVariable(int chosenBy, int system);
 
 class Session {
   public:
@@ -86,7 +79,8 @@ class Session {
     // The jobs programmed on the systems' units, for the jobs listing.
     JobBook& Jobs() { return jobs_; }
 
-    void Echo(const ScriptLine& line);
+    // "> LINE": the line of the operation about to run, as the script wrote it.
+    void Echo(const std::string& line);
     // "  result R[, extra][, error "text"]".
     void Result(long long result, const char* errorText, const std::string& extra = "");
     void Note(const std::string& text);

@@ -2,8 +2,11 @@
 // they stopped, every system released, the exit status.
 #include "session/SessionSetup.h"
 
-#include "common/Commands.h"
+#include "common/ExitStatus.h"
+#include "common/Options.h"
 #include "host/CreationFailure.h"
+#include "host/ModuleFile.h"
+#include "host/TraceSettings.h"
 #include "session/Session.h"
 
 #include "platform/console.h"

@@ -2,7 +2,7 @@
 // events.
 #include "timeline/Timeline.h"
 
-#include "common/Commands.h"
+#include "common/ExitStatus.h"
 #include "timeline/TimelineRecords.h"
 #include "timeline/TimelineWriters.h"
 
