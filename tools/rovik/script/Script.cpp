@@ -1,6 +1,7 @@
 // The session scripts' line parser: words checked against the operation table and converted.
 #include "script/Script.h"
 #include "script/OperationHelp.h"
+#include "script/ScriptLimits.h"
 #include "script/TableNames.h"
 
 #include <limits>
@@ -10,8 +11,6 @@
 namespace rovik {
 
 namespace {
-
-constexpr std::size_t kLongestLine = 65536; // bytes, without the line end
 
 std::string Trim(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t\r\n");
@@ -191,10 +190,10 @@ bool ParseLine(const std::string& text, std::uint64_t number, const OperationSpe
     line = ScriptLine{};
     line.number = number;
     const std::size_t length = !text.empty() && text.back() == '\r' ? text.size() - 1 : text.size();
-    if (length > kLongestLine) {
+    if (length > kMaxLineLength) {
         line.text = Shown(text);
-        error = "line too long (" + std::to_string(length) + " bytes, at most " +
-                std::to_string(kLongestLine) + ")";
+        error = std::string(kLineTooLong) + " (" + std::to_string(length) + " bytes, at most " +
+                std::to_string(kMaxLineLength) + ")";
         return false;
     }
     line.text = Trim(text.substr(0, text.find('#')));

@@ -73,7 +73,7 @@ std::uint64_t FirstScriptLine();
 
 // Parses one line (its line feed removed); false with what was expected in `error`, the
 // script's text in it escaped and cut short. An empty or comment-only line gives a
-// ScriptLine without operation; one longer than 64 KiB is an error.
+// ScriptLine without operation; one longer than kMaxLineLength (ScriptLimits.h) is an error.
 bool ParseLine(const std::string& text, std::uint64_t number, ScriptLine& line, std::string& error);
 // The same, where `checked` is the operation of the latest line before this one (null when
 // none came): an expect line checks its answer.
