@@ -22,7 +22,7 @@ std::string ValuesText(const ArgumentSpec& argument) {
     std::string text = "values: ";
     const std::vector<NamedValue> named = NamedValues(argument);
     for (const NamedValue& value : named)
-        text += value.name + '=' + value.number + ' ';
+        text += value.name + '=' + std::to_string(value.value) + ' ';
     if (!named.empty())
         text.back() = ',';
     return text + (named.empty() ? "" : " or ") + "numbers " + RangeText(argument.type);

@@ -3,6 +3,8 @@
 #include "common/AnswerText.h"
 #include "script/OperationHelp.h"
 #include "script/Script.h"
+#include "script/SimulatorNames.h"
+#include "script/TableNames.h"
 #include "session/Session.h"
 
 #include "OperationList.h"
@@ -14,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <string>
 
 namespace rovik {
@@ -33,15 +34,8 @@ constexpr ValueType kUnsigned = ValueType::kUnsigned;
 constexpr ValueType kUnsignedLongLong = ValueType::kUnsignedLongLong;
 constexpr ValueType kFlag = ValueType::kFlag;
 
-constexpr const char* kCounters = "cycles=0 instructions=1 accesses=2";
-constexpr const char* kTimers = "run=0 system=1";
-constexpr const char* kParts = "whole=0 low=1 high=2";
-constexpr const char* kKinds = "break=1 watch=2 count=3";
-constexpr const char* kAccesses = "read=1 write=2 any=3";
-constexpr const char* kComparators = "any=-1";
-constexpr const char* kUnits = "all=-1";
-constexpr const char* kSelectors = "run-state=0 pc=1 programmed=2 enabled=3 pins=4 map-updates=5 "
-                                   "hits0=16 hits1=17 hits2=18 hits3=19 hits4=20 hits5=21 hits6=22";
+// The system argument's word for the current system.
+constexpr long long kCurrentSystem = -1;
 
 int Int(const Arguments& a, const char* name) {
     return static_cast<int>(a.Get(name));
@@ -298,7 +292,7 @@ void ReleasePin(Session& s, const Arguments& a) {
 
 int SystemArgument(Session& s, const Arguments& a) {
     const long long system = a.Get("system");
-    return system == -1 ? s.Current() : static_cast<int>(system);
+    return system == kCurrentSystem ? s.Current() : static_cast<int>(system);
 }
 
 // A module that an override chose is named, as the session's first is.
@@ -385,17 +379,6 @@ void Clock(Session& s, const Arguments&) {
 
 // ---- the jobs listing -----------------------------------------------------------------
 
-// The name of a value among "name=number" pairs, or the number.
-std::string NameOf(const char* names, int value) {
-    std::istringstream pairs(names);
-    for (std::string pair; pairs >> pair;) {
-        const auto equals = pair.find('=');
-        if (pair.substr(equals + 1) == std::to_string(value))
-            return pair.substr(0, equals);
-    }
-    return std::to_string(value);
-}
-
 // The hits of a unit's job, read from the module: "-" when it answers none.
 std::string Hits(Session& s, int unit) {
     char* text = nullptr;
@@ -417,16 +400,17 @@ void ListJobs(Session& s, const Arguments&) {
     for (const auto& [unit, kept] : units) {
         const RovikSimJob& job = kept.job;
         const bool counts = job.kind == ROVIKSIM_JOB_COUNT;
-        const std::string on = counts ? "counter " + NameOf(kCounters, job.index)
+        const std::string on = counts ? "counter " + NameOfValue(CounterNames(), job.index)
                                       : "comparator " + std::to_string(unit);
         std::string match =
             counts ? "count " + std::to_string(job.count) : "address " + Hex(job.address);
         if (job.kind == ROVIKSIM_JOB_WATCH)
-            match += " " + NameOf(kAccesses, kept.access);
+            match += " " + NameOfValue(WatchAccessNames(), kept.access);
         std::snprintf(line, sizeof(line), kColumns, std::to_string(unit).c_str(),
-                      std::to_string(job.job).c_str(), NameOf(kKinds, job.kind).c_str(),
-                      kept.halts ? "halt" : "detect", on.c_str(), match.c_str(),
-                      kept.enabled ? "yes" : "no", Hits(s, unit).c_str());
+                      std::to_string(job.job).c_str(),
+                      NameOfValue(JobKindNames(), job.kind).c_str(), kept.halts ? "halt" : "detect",
+                      on.c_str(), match.c_str(), kept.enabled ? "yes" : "no",
+                      Hits(s, unit).c_str());
         s.Note(line);
     }
 }
@@ -441,14 +425,18 @@ void Quit(Session& s, const Arguments&) {
 
 // ---- the table ---------------------------------------------------------------------------
 
-// An argument, said by name: Argument("unit").Names(kUnits).Help("...") is a required int
+// An argument, said by name: Argument("unit").Names(UnitNames()).Help("...") is a required int
 // that also takes the names; Default makes it optional.
 class Argument {
   public:
     explicit Argument(const char* name, ValueType type = kInt)
-        : spec_{name, nullptr, nullptr, type, nullptr} {}
+        : spec_{name, nullptr, {}, type, nullptr} {}
     Argument Default(const char* value) const { return With(&ArgumentSpec::defaultValue, value); }
-    Argument Names(const char* names) const { return With(&ArgumentSpec::names, names); }
+    Argument Names(const std::vector<NamedValue>& names) const {
+        Argument changed = *this;
+        changed.spec_.names = names;
+        return changed;
+    }
     Argument Help(const char* help) const { return With(&ArgumentSpec::help, help); }
     operator ArgumentSpec() const { return spec_; }
 
@@ -517,16 +505,19 @@ Row Export(Operation operation, void (*run)(Session&, const Arguments&), const c
 
 const std::vector<ArgumentSpec> kJobArguments = {
     Argument("job").Help("the host's job number (positive)"),
-    Argument("kind").Names(kKinds),
-    Argument("comparator").Default("any").Names(kComparators).Help("break: 0-1, watch: 2-3"),
-    Argument("counter").Default("cycles").Names(kCounters).Help("count: the counter that counts"),
+    Argument("kind").Names(JobKindNames()),
+    Argument("comparator").Default("any").Names(ComparatorNames()).Help("break: 0-1, watch: 2-3"),
+    Argument("counter")
+        .Default("cycles")
+        .Names(CounterNames())
+        .Help("count: the counter that counts"),
     Argument("address", kUnsigned).Default("0").Help("break, watch: the address matched"),
     Argument("count", kUnsigned).Default("1").Help("count: events until the match"),
-    Argument("access").Default("any").Names(kAccesses).Help("watch: the accesses matched"),
+    Argument("access").Default("any").Names(WatchAccessNames()).Help("watch: the accesses matched"),
 };
 
 const std::vector<ArgumentSpec> kSystemArgument = {
-    Argument("system").Default("current").Names("current=-1")};
+    Argument("system").Default("current").Names({{"current", kCurrentSystem}})};
 const char* const kUnitHelp = "comparators 0-3, counter jobs 4-6";
 const char* const kPinHelp = "0-1";
 
@@ -578,7 +569,7 @@ const std::vector<OperationSpec>& Operations() {
                "Disables every unit.")
             .In(kJobsGroup),
         Export(Operation::ReleaseRovik, Release, "Frees a unit, or every unit.")
-            .Takes({Argument("unit").Names(kUnits).Help(kUnitHelp),
+            .Takes({Argument("unit").Names(UnitNames()).Help(kUnitHelp),
                     Flag("restart").Help("also clear the stop job for a new run")})
             .In(kJobsGroup),
         Export(Operation::RovikPreRun, OnSystem<RovikPreRun>,
@@ -586,7 +577,7 @@ const std::vector<OperationSpec>& Operations() {
             .In(kJobsGroup)
             .Summary("Clears the stop job before a run."),
         Export(Operation::CreateMacro, Macro, "Builds a job of that kind (no system needed).")
-            .Takes({Argument("kind").Names(kKinds),
+            .Takes({Argument("kind").Names(JobKindNames()),
                     Argument("value", kUnsigned).Default("0").Help("the address, or the count")})
             .OrNull("the macro")
             .Prints("job kind index address count")
@@ -600,33 +591,33 @@ const std::vector<OperationSpec>& Operations() {
             .In(kJobsGroup),
         Export(Operation::ReadCounterValue, ReadCounter,
                "Reads an event counter (the target must be halted).")
-            .Takes({Argument("counter").Names(kCounters),
-                    Argument("part").Default("whole").Names(kParts)})
+            .Takes({Argument("counter").Names(CounterNames()),
+                    Argument("part").Default("whole").Names(PartNames())})
             .OrNull("the value")
             .Prints("value")
             .In(kCountersGroup)
             .Summary("Reads an event counter (on a halted target)."),
         Export(Operation::ReadTimerValue, ReadTimer, "Reads a timer.")
-            .Takes(
-                {Argument("timer").Names(kTimers), Argument("part").Default("whole").Names(kParts)})
+            .Takes({Argument("timer").Names(TimerNames()),
+                    Argument("part").Default("whole").Names(PartNames())})
             .OrNull("the value")
             .Prints("value")
             .In(kCountersGroup),
         Export(Operation::ConvertCounterValue, Convert,
                "A count in its counter's unit: nanoseconds for cycles.")
-            .Takes({Argument("counter").Names(kCounters),
+            .Takes({Argument("counter").Names(CounterNames()),
                     Argument("value", kUnsignedLongLong).Help("a raw count")})
             .OrNull("the value")
             .In(kCountersGroup)
             .Summary("A count in its counter's unit (nanoseconds)."),
         Export(Operation::GetCounterRegIndex, CounterIndex, "The register index of a counter.")
-            .Takes({Argument("counter").Names(kCounters)})
+            .Takes({Argument("counter").Names(CounterNames())})
             .In(kCountersGroup),
         Export(Operation::GetTimerRegIndex, TimerIndex, "The register index of a timer.")
-            .Takes({Argument("timer").Names(kTimers)})
+            .Takes({Argument("timer").Names(TimerNames())})
             .In(kCountersGroup),
         Export(Operation::GetCurrentState, State, "A value of the unit's state.")
-            .Takes({Argument("selector").Names(kSelectors)})
+            .Takes({Argument("selector").Names(SelectorNames())})
             .Prints("state")
             .In(kStateGroup),
         Export(Operation::GetStopCpuJobNumber, OnSystem<GetStopCpuJobNumber>,
@@ -681,7 +672,7 @@ const std::vector<OperationSpec>& Operations() {
             .In(kSimulatorGroup)
             .Summary("Halts a running target."),
         Row("access", Access, "Simulator: makes the target access an address while it runs.")
-            .Takes({Argument("address", kUnsigned), Argument("access").Names("read=1 write=2"),
+            .Takes({Argument("address", kUnsigned), Argument("access").Names(AccessNames()),
                     Argument("after", kUnsigned)
                         .Default("0")
                         .Help("cycles of running before the access")})

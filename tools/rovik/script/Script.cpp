@@ -60,37 +60,23 @@ bool ParseFlag(const std::string& text, long long& value) {
     return false;
 }
 
-// Looks the value up among "name=number" pairs; the numbers fit the type.
-bool ParseName(const char* names, ValueType type, const std::string& text, long long& value) {
-    std::istringstream pairs(names);
-    std::string pair;
-    while (pairs >> pair) {
-        const auto equals = pair.find('=');
-        if (pair.substr(0, equals) == text)
-            return ReadNumber(pair.substr(equals + 1), type, value) == NumberRead::kValue;
-    }
-    return false;
-}
-
 std::string Expected(const ArgumentSpec& spec) {
     std::string expected = spec.name;
     expected += '=';
     if (spec.type == ValueType::kFlag)
         return expected + "yes|no";
-    if (spec.names == nullptr)
-        return expected + "NUMBER";
-    std::istringstream pairs(spec.names);
-    std::string pair, alternatives;
-    while (pairs >> pair)
-        alternatives += pair.substr(0, pair.find('=')) + '|';
-    return expected + alternatives + "NUMBER";
+    for (const NamedValue& named : spec.names)
+        expected += named.name + '|';
+    return expected + "NUMBER";
 }
 
 NumberRead ParseValue(const ArgumentSpec& spec, const std::string& text, long long& value) {
     if (spec.type == ValueType::kFlag)
         return ParseFlag(text, value) ? NumberRead::kValue : NumberRead::kNotANumber;
-    if (spec.names != nullptr && ParseName(spec.names, spec.type, text, value))
+    if (const NamedValue* named = FindNamedValue(spec.names, text)) {
+        value = named->value;
         return NumberRead::kValue;
+    }
     return ReadNumber(text, spec.type, value);
 }
 

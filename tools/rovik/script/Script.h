@@ -29,13 +29,19 @@ struct Arguments {
 // a flag (yes/no).
 enum class ValueType { kInt, kUnsigned, kUnsignedLongLong, kFlag };
 
+// A name an argument offers for one of its values: "break" for 1.
+struct NamedValue {
+    std::string name;
+    long long value; // within the argument's range
+};
+
 // One argument of an operation. Values are integers (decimal, or hexadecimal after 0x or
 // 0X, with an optional sign), "yes"/"no" for flags, or one of the operation's names for
 // values ("kind=break").
 struct ArgumentSpec {
     const char* name;
-    const char* defaultValue; // null: the argument is required
-    const char* names;        // "break=1 watch=2 count=3", null for plain numbers
+    const char* defaultValue;      // null: the argument is required
+    std::vector<NamedValue> names; // break, watch, count; empty for plain numbers
     ValueType type;
     const char* help;
 };

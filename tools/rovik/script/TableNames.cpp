@@ -1,24 +1,28 @@
 // The names of the operation table: operations, argument words, value names.
 #include "script/TableNames.h"
 
-#include <sstream>
-
 namespace rovik {
 
 std::vector<NamedValue> NamedValues(const ArgumentSpec& argument) {
     if (argument.type == ValueType::kFlag)
-        return {{"yes", "1"}, {"no", "0"}};
-    std::vector<NamedValue> values;
-    if (argument.names == nullptr)
-        return values;
-    std::istringstream pairs(argument.names);
-    std::string pair;
-    while (pairs >> pair) {
-        const auto equals = pair.find('=');
-        values.push_back({pair.substr(0, equals),
-                          equals == std::string::npos ? std::string() : pair.substr(equals + 1)});
+        return {{"yes", 1}, {"no", 0}};
+    return argument.names;
+}
+
+const NamedValue* FindNamedValue(const std::vector<NamedValue>& names, std::string_view name) {
+    for (const NamedValue& named : names) {
+        if (named.name == name)
+            return &named;
     }
-    return values;
+    return nullptr;
+}
+
+std::string NameOfValue(const std::vector<NamedValue>& names, long long value) {
+    for (const NamedValue& named : names) {
+        if (named.value == value)
+            return named.name;
+    }
+    return std::to_string(value);
 }
 
 std::vector<std::string_view> OperationNames(const std::vector<OperationSpec>& operations) {

@@ -15,14 +15,16 @@ constexpr std::string_view kNullWord = "null";
 // The word of the lines that check the answer of the operation before them.
 constexpr std::string_view kExpectWord = "expect";
 
-struct NamedValue {
-    std::string name;   // "break"
-    std::string number; // "1", as the table writes it
-};
-
-// The names an argument offers for its values: its "name=number" pairs in order, or yes and
-// no for a flag; empty for plain numbers.
+// The names an argument offers for its values: its names in order, or yes and no for a flag;
+// empty for plain numbers.
 std::vector<NamedValue> NamedValues(const ArgumentSpec& argument);
+
+// The value of that name among the names; null when none has it.
+const NamedValue* FindNamedValue(const std::vector<NamedValue>& names, std::string_view name);
+
+// The name of the value among the names (the first that has it), or the number when none
+// names it.
+std::string NameOfValue(const std::vector<NamedValue>& names, long long value);
 
 // The operations' names, in the table's order.
 std::vector<std::string_view> OperationNames(const std::vector<OperationSpec>& operations);
