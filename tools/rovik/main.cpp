@@ -33,6 +33,8 @@ std::string DefaultModule() {
     return path.substr(0, separator + 1) + "rovik_sim.dll";
 }
 
+// What each command's exit statuses mean, as docs/rovik.md's table "Exit status" gives them
+// (the test rovik.exit_statuses compares the two).
 constexpr const char* kExitCodes = R"(Exit status:
   run, -c: 0 the script ran to its end (operations that answered a failure included) and
           every expect line held; 1 a script error, or the system cannot be created (a
@@ -43,8 +45,9 @@ constexpr const char* kExitCodes = R"(Exit status:
   check:  0 the module exports CreateSystem and its trial creation and release succeed;
           1 otherwise (the step that failed is named); 2 a usage error.
   prompt: 0 after quit or end of input (at a terminal Ctrl-C drops the line, or stops a
-          run); 1 the system cannot be created, or a line too long; 3 as for run;
-          130 Ctrl-C where standard input is not a terminal.
+          run); 1 the system cannot be created, or a line too long; 2 a usage
+          error; 3 as for run; 130 Ctrl-C where standard input is not a
+          terminal.
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
           call records, an output is the log or cannot be written; 2 a usage error (the
           page and the trace events one file, compared once opened).

@@ -1,4 +1,5 @@
-// rovik's exit statuses (docs/rovik.md, "Exit status"; main.cpp's help tells them).
+// rovik's exit statuses. docs/rovik.md's table "Exit status" and --help (main.cpp's
+// kExitCodes) tell them; the test rovik.exit_statuses holds the three alike.
 #pragma once
 
 namespace rovik {
