@@ -37,6 +37,9 @@ constexpr ValueType kFlag = ValueType::kFlag;
 // The system argument's word for the current system.
 constexpr long long kCurrentSystem = -1;
 
+// The names of the simulator's values, for the arguments and the jobs listing.
+const SimulatorNames& kNames = SimulatorValueNames();
+
 int Int(const Arguments& a, const char* name) {
     return static_cast<int>(a.Get(name));
 }
@@ -400,17 +403,16 @@ void ListJobs(Session& s, const Arguments&) {
     for (const auto& [unit, kept] : units) {
         const RovikSimJob& job = kept.job;
         const bool counts = job.kind == ROVIKSIM_JOB_COUNT;
-        const std::string on = counts ? "counter " + NameOfValue(CounterNames(), job.index)
+        const std::string on = counts ? "counter " + NameOfValue(kNames.counters, job.index)
                                       : "comparator " + std::to_string(unit);
         std::string match =
             counts ? "count " + std::to_string(job.count) : "address " + Hex(job.address);
         if (job.kind == ROVIKSIM_JOB_WATCH)
-            match += " " + NameOfValue(WatchAccessNames(), kept.access);
+            match += " " + NameOfValue(kNames.watchAccesses, kept.access);
         std::snprintf(line, sizeof(line), kColumns, std::to_string(unit).c_str(),
-                      std::to_string(job.job).c_str(),
-                      NameOfValue(JobKindNames(), job.kind).c_str(), kept.halts ? "halt" : "detect",
-                      on.c_str(), match.c_str(), kept.enabled ? "yes" : "no",
-                      Hits(s, unit).c_str());
+                      std::to_string(job.job).c_str(), NameOfValue(kNames.kinds, job.kind).c_str(),
+                      kept.halts ? "halt" : "detect", on.c_str(), match.c_str(),
+                      kept.enabled ? "yes" : "no", Hits(s, unit).c_str());
         s.Note(line);
     }
 }
@@ -425,7 +427,7 @@ void Quit(Session& s, const Arguments&) {
 
 // ---- the table ---------------------------------------------------------------------------
 
-// An argument, said by name: Argument("unit").Names(UnitNames()).Help("...") is a required int
+// An argument, said by name: Argument("unit").Names(kNames.units).Help("...") is a required int
 // that also takes the names; Default makes it optional.
 class Argument {
   public:
@@ -505,15 +507,18 @@ Row Export(Operation operation, void (*run)(Session&, const Arguments&), const c
 
 const std::vector<ArgumentSpec> kJobArguments = {
     Argument("job").Help("the host's job number (positive)"),
-    Argument("kind").Names(JobKindNames()),
-    Argument("comparator").Default("any").Names(ComparatorNames()).Help("break: 0-1, watch: 2-3"),
+    Argument("kind").Names(kNames.kinds),
+    Argument("comparator").Default("any").Names(kNames.comparators).Help("break: 0-1, watch: 2-3"),
     Argument("counter")
         .Default("cycles")
-        .Names(CounterNames())
+        .Names(kNames.counters)
         .Help("count: the counter that counts"),
     Argument("address", kUnsigned).Default("0").Help("break, watch: the address matched"),
     Argument("count", kUnsigned).Default("1").Help("count: events until the match"),
-    Argument("access").Default("any").Names(WatchAccessNames()).Help("watch: the accesses matched"),
+    Argument("access")
+        .Default("any")
+        .Names(kNames.watchAccesses)
+        .Help("watch: the accesses matched"),
 };
 
 const std::vector<ArgumentSpec> kSystemArgument = {
@@ -569,7 +574,7 @@ const std::vector<OperationSpec>& Operations() {
                "Disables every unit.")
             .In(kJobsGroup),
         Export(Operation::ReleaseRovik, Release, "Frees a unit, or every unit.")
-            .Takes({Argument("unit").Names(UnitNames()).Help(kUnitHelp),
+            .Takes({Argument("unit").Names(kNames.units).Help(kUnitHelp),
                     Flag("restart").Help("also clear the stop job for a new run")})
             .In(kJobsGroup),
         Export(Operation::RovikPreRun, OnSystem<RovikPreRun>,
@@ -577,7 +582,7 @@ const std::vector<OperationSpec>& Operations() {
             .In(kJobsGroup)
             .Summary("Clears the stop job before a run."),
         Export(Operation::CreateMacro, Macro, "Builds a job of that kind (no system needed).")
-            .Takes({Argument("kind").Names(JobKindNames()),
+            .Takes({Argument("kind").Names(kNames.kinds),
                     Argument("value", kUnsigned).Default("0").Help("the address, or the count")})
             .OrNull("the macro")
             .Prints("job kind index address count")
@@ -591,33 +596,33 @@ const std::vector<OperationSpec>& Operations() {
             .In(kJobsGroup),
         Export(Operation::ReadCounterValue, ReadCounter,
                "Reads an event counter (the target must be halted).")
-            .Takes({Argument("counter").Names(CounterNames()),
-                    Argument("part").Default("whole").Names(PartNames())})
+            .Takes({Argument("counter").Names(kNames.counters),
+                    Argument("part").Default("whole").Names(kNames.parts)})
             .OrNull("the value")
             .Prints("value")
             .In(kCountersGroup)
             .Summary("Reads an event counter (on a halted target)."),
         Export(Operation::ReadTimerValue, ReadTimer, "Reads a timer.")
-            .Takes({Argument("timer").Names(TimerNames()),
-                    Argument("part").Default("whole").Names(PartNames())})
+            .Takes({Argument("timer").Names(kNames.timers),
+                    Argument("part").Default("whole").Names(kNames.parts)})
             .OrNull("the value")
             .Prints("value")
             .In(kCountersGroup),
         Export(Operation::ConvertCounterValue, Convert,
                "A count in its counter's unit: nanoseconds for cycles.")
-            .Takes({Argument("counter").Names(CounterNames()),
+            .Takes({Argument("counter").Names(kNames.counters),
                     Argument("value", kUnsignedLongLong).Help("a raw count")})
             .OrNull("the value")
             .In(kCountersGroup)
             .Summary("A count in its counter's unit (nanoseconds)."),
         Export(Operation::GetCounterRegIndex, CounterIndex, "The register index of a counter.")
-            .Takes({Argument("counter").Names(CounterNames())})
+            .Takes({Argument("counter").Names(kNames.counters)})
             .In(kCountersGroup),
         Export(Operation::GetTimerRegIndex, TimerIndex, "The register index of a timer.")
-            .Takes({Argument("timer").Names(TimerNames())})
+            .Takes({Argument("timer").Names(kNames.timers)})
             .In(kCountersGroup),
         Export(Operation::GetCurrentState, State, "A value of the unit's state.")
-            .Takes({Argument("selector").Names(SelectorNames())})
+            .Takes({Argument("selector").Names(kNames.selectors)})
             .Prints("state")
             .In(kStateGroup),
         Export(Operation::GetStopCpuJobNumber, OnSystem<GetStopCpuJobNumber>,
@@ -672,7 +677,7 @@ const std::vector<OperationSpec>& Operations() {
             .In(kSimulatorGroup)
             .Summary("Halts a running target."),
         Row("access", Access, "Simulator: makes the target access an address while it runs.")
-            .Takes({Argument("address", kUnsigned), Argument("access").Names(AccessNames()),
+            .Takes({Argument("address", kUnsigned), Argument("access").Names(kNames.accesses),
                     Argument("after", kUnsigned)
                         .Default("0")
                         .Help("cycles of running before the access")})

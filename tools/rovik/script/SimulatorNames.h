@@ -9,14 +9,19 @@
 
 namespace rovik {
 
-const std::vector<NamedValue>& CounterNames();     // cycles, instructions, accesses
-const std::vector<NamedValue>& TimerNames();       // run, system
-const std::vector<NamedValue>& PartNames();        // whole, low, high: of a counter or timer
-const std::vector<NamedValue>& JobKindNames();     // break, watch, count
-const std::vector<NamedValue>& WatchAccessNames(); // read, write, any: what a watch matches
-const std::vector<NamedValue>& AccessNames();      // read, write: what the target accesses
-const std::vector<NamedValue>& ComparatorNames();  // any: the simulator chooses
-const std::vector<NamedValue>& UnitNames();        // all
-const std::vector<NamedValue>& SelectorNames();    // run-state, pc, ..., hits0 to hits6
+struct SimulatorNames {
+    std::vector<NamedValue> counters;      // cycles, instructions, accesses
+    std::vector<NamedValue> timers;        // run, system
+    std::vector<NamedValue> parts;         // whole, low, high: of a counter's or timer's value
+    std::vector<NamedValue> kinds;         // break, watch, count: of a job
+    std::vector<NamedValue> watchAccesses; // read, write, any: what a watch matches
+    std::vector<NamedValue> accesses;      // read, write: what the target makes
+    std::vector<NamedValue> comparators;   // any: the simulator chooses one
+    std::vector<NamedValue> units;         // all
+    std::vector<NamedValue> selectors;     // run-state, pc, ..., hits0 to hits6
+};
+
+// The names, made at the first call.
+const SimulatorNames& SimulatorValueNames();
 
 } // namespace rovik
