@@ -4,7 +4,8 @@
 # columns that say something must be the statuses its entry in --help names ("0 ...; 1
 # ..."), the table's columns the statuses of the constants, and the statuses every command
 # also exits with alike in the sentence and in the entry "all:". A command the table has and
-# --help does not, or the other way round, fails.
+# --help does not, or the other way round, fails, and so does a command of --help's
+# "Subcommands:" that neither gives.
 #
 # cmake "-DROVIK=<emulator;>rovik" -DDOC=docs/rovik.md -DHEADER=.../ExitStatus.h
 #       -P CheckExitStatuses.cmake
@@ -98,6 +99,13 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "rovik --help: exit status ${status}\n${help}${errors}")
 endif()
 string(REPLACE "\r\n" "\n" help "${help}")
+# The commands of the table of commands, as --help lists them.
+string(REGEX MATCH "\nSubcommands:\n(([ ][^\n]*\n)*)" listed "${help}")
+string(REGEX MATCHALL "(^|\n)  [a-z]+ " subcommands "${CMAKE_MATCH_1}")
+list(TRANSFORM subcommands STRIP)
+if(NOT subcommands)
+  message(FATAL_ERROR "rovik --help lists no subcommand\n${help}")
+endif()
 string(FIND "${help}" "\nExit status:\n" start)
 if(start EQUAL -1)
   message(FATAL_ERROR "rovik --help has no \"Exit status:\"\n${help}")
@@ -133,6 +141,18 @@ foreach(entry IN LISTS entries)
   set("helped_${command}" "${numbers}")
   if(NOT command STREQUAL "all")
     list(APPEND helped_commands "${command}")
+  endif()
+endforeach()
+
+# Each subcommand has its statuses in --help ("run, -c" gives run's).
+set(helped_words)
+foreach(command IN LISTS helped_commands)
+  string(REPLACE ", " ";" words "${command}")
+  list(APPEND helped_words ${words})
+endforeach()
+foreach(subcommand IN LISTS subcommands)
+  if(NOT subcommand IN_LIST helped_words)
+    list(APPEND faults "rovik ${subcommand}: no exit statuses in --help")
   endif()
 endforeach()
 
