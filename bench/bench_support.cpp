@@ -1,31 +1,14 @@
-// The benchmarks' shared helpers: the entity module's path, options, a temporary profile.
+// The benchmarks' shared helpers: the entity module's path, options, the trace environment.
 #include "bench_support.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <vector>
 
 namespace rovikif_bench {
 
 const char* EntityPath() {
     return ROVIKIF_BENCH_ENTITY_PATH;
-}
-
-TempDirectory::TempDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "rovikif-bench-XXXXXX").string();
-    std::vector<char> text(pattern.begin(), pattern.end());
-    text.push_back('\0');
-    if (::mkdtemp(text.data()) == nullptr)
-        Fail("cannot create a temporary directory");
-    path_ = text.data();
-}
-
-TempDirectory::~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string TakeOption(int& argc, char** argv, const std::string& name,

@@ -2,6 +2,8 @@
 // options, the trace environment of a host process, and the benchmarks' entity module.
 #pragma once
 
+#include "temp_directory.h"
+
 #include <string>
 
 namespace rovikif_bench {
@@ -9,20 +11,9 @@ namespace rovikif_bench {
 // Path of the benchmarks' entity module, as a host would pass it to CreateSystem.
 const char* EntityPath();
 
-// A new directory under the system's temporary directory, removed with its contents.
-class TempDirectory {
-  public:
-    TempDirectory();
-    ~TempDirectory();
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string Join(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+// A new directory under the system's temporary directory, removed with its contents: the
+// tests' own.
+using TempDirectory = rovikif_test::TempDirectory;
 
 // The value of the option "--<name>=<value>", taken out of the command line so that the
 // benchmark library does not see it; the fallback when it is absent.

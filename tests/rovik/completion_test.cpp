@@ -1,7 +1,7 @@
 // What Tab completes at the prompt, line by line: operation names, argument names, value
 // names, over a small table of operations shaped as rovik's are.
-#include "Completion.h"
-#include "TableNames.h"
+#include "prompt/Completion.h"
+#include "script/TableNames.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +17,34 @@ using rovik::ValueType;
 const std::vector<OperationSpec>& Table() {
     static const std::vector<OperationSpec> table = {
         {"ProgramRovik",
-         {{"job", nullptr, nullptr, ValueType::kInt, nullptr},
-          {"kind", nullptr, "break=1 watch=2 count=3", ValueType::kInt, nullptr},
-          {"comparator", "any", "any=-1", ValueType::kInt, nullptr},
-          {"counter", "cycles", "cycles=0 instructions=1", ValueType::kInt, nullptr}},
+         {{"job", nullptr, {}, ValueType::kInt, nullptr},
+          {"kind", nullptr, {{"break", 1}, {"watch", 2}, {"count", 3}}, ValueType::kInt, nullptr},
+          {"comparator", "any", {{"any", -1}}, ValueType::kInt, nullptr},
+          {"counter", "cycles", {{"cycles", 0}, {"instructions", 1}}, ValueType::kInt, nullptr}},
          "the job",
          "Programs a job.",
          nullptr,
          "result text unit"},
         {"ProgramRovikInTestMode", {}, nullptr, "Tests a job.", nullptr, ""},
         {"DisableRovik",
-         {{"unit", nullptr, nullptr, ValueType::kInt, nullptr},
-          {"free", "no", nullptr, ValueType::kFlag, nullptr}},
+         {{"unit", nullptr, {}, ValueType::kInt, nullptr},
+          {"free", "no", {}, ValueType::kFlag, nullptr}},
          nullptr,
          "Disables a unit.",
          nullptr,
          ""},
         {"GetCurrentState",
-         {{"selector", nullptr, "run-state=0 pc=1 programmed=2", ValueType::kInt, nullptr}},
+         {{"selector",
+           nullptr,
+           {{"run-state", 0}, {"pc", 1}, {"programmed", 2}},
+           ValueType::kInt,
+           nullptr}},
          nullptr,
          "A state.",
          nullptr,
          "result text state"},
         {"run",
-         {{"cycles", nullptr, nullptr, ValueType::kUnsignedLongLong, nullptr}},
+         {{"cycles", nullptr, {}, ValueType::kUnsignedLongLong, nullptr}},
          nullptr,
          "Runs.",
          nullptr,

@@ -1,6 +1,6 @@
 // Test builds only: rovik counting a script's lines from 2^32 - 1, so that a short script
 // reaches the line numbers of a script of more than 2^32 lines.
-#include "Script.h"
+#include "script/Script.h"
 
 namespace rovik {
 

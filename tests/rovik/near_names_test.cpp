@@ -1,5 +1,5 @@
 // The edit distance of names with case ignored, and which names count as near.
-#include "NearNames.h"
+#include "common/NearNames.h"
 
 #include <gtest/gtest.h>
 

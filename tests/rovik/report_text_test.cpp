@@ -1,7 +1,7 @@
 // The pieces of rovik check's report as text: JSON strings with their escapes, whatever
 // bytes they hold, and times in ISO 8601 UTC.
-#include "JsonText.h"
-#include "UtcTime.h"
+#include "check/UtcTime.h"
+#include "common/JsonText.h"
 
 #include <gtest/gtest.h>
 

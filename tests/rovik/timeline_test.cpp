@@ -1,7 +1,7 @@
 // rovik timeline's reading of a log, record by record from tables, and what its page and
 // trace-event writers make of the calls read.
-#include "TimelineRecords.h"
-#include "TimelineWriters.h"
+#include "timeline/TimelineRecords.h"
+#include "timeline/TimelineWriters.h"
 
 #include <gtest/gtest.h>
 

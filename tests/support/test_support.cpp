@@ -4,13 +4,10 @@
 #include "test_library_path.h"
 #include "test_paths.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -154,34 +151,6 @@ bool MakeFifo(const std::string& path) {
 
 std::string ProgramPath(const std::string& name) {
     return Native(std::string(ROVIKIF_TEST_BIN_DIR) + "/" + name);
-}
-
-TempDirectory::TempDirectory() {
-    // Process ids are reused quickly under Wine, so the name carries random bits as well.
-    static std::atomic<unsigned> counter{0};
-    std::random_device entropy;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (;;) {
-        std::ostringstream name;
-        name << "rovikif-test-" << std::hex << entropy() << '-' << stamp << '-' << counter++;
-        const fs::path candidate = fs::temp_directory_path() / name.str();
-        std::error_code error;
-        if (fs::create_directory(candidate, error)) {
-            path_ = candidate.string();
-            return;
-        }
-        if (error)
-            throw fs::filesystem_error("cannot create a temporary directory", candidate, error);
-    }
-}
-
-TempDirectory::~TempDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-std::string TempDirectory::Join(const std::string& name) const {
-    return path_ + Separator() + name;
 }
 
 WorkingDirectoryChange::WorkingDirectoryChange(const std::string& directory)

@@ -2,6 +2,8 @@
 // notation, temporary directories, and child processes.
 #pragma once
 
+#include "temp_directory.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,23 +28,6 @@ bool MakeFifo(const std::string& path);
 
 // Full path of an executable built beside the tests, without its extension.
 std::string ProgramPath(const std::string& name);
-
-// A fresh directory under the system's temporary directory, removed with its contents.
-class TempDirectory {
-  public:
-    TempDirectory();
-    ~TempDirectory();
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    // The directory's path in the platform's notation, without a trailing separator.
-    const std::string& Path() const { return path_; }
-    // Path() joined with a relative name by the platform's separator.
-    std::string Join(const std::string& name) const;
-
-  private:
-    std::string path_;
-};
 
 // Makes the directory the working directory; the former one is restored when destroyed.
 class WorkingDirectoryChange {

@@ -1,22 +1,25 @@
 // rovik: a debugger host on RovikIF for the simulator entity module, and a checker for
 // entity modules.
-#include "Check.h"
-#include "Commands.h"
-#include "Output.h"
 #include "RovikVersion.h"
-#include "Script.h"
-#include "Timeline.h"
+#include "Subcommands.h"
+#include "common/ExitStatus.h"
+#include "common/Options.h"
+#include "common/Output.h"
+#include "prompt/Prompt.h"
+#include "script/RunScript.h"
 
 #include "platform/console.h"
 #include "platform/program_file.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +33,8 @@ std::string DefaultModule() {
     return path.substr(0, separator + 1) + "rovik_sim.dll";
 }
 
+// What each command's exit statuses mean, as docs/rovik.md's table "Exit status" gives them
+// (the test rovik.exit_statuses compares the two).
 constexpr const char* kExitCodes = R"(Exit status:
   run, -c: 0 the script ran to its end (operations that answered a failure included) and
           every expect line held; 1 a script error, or the system cannot be created (a
@@ -40,8 +45,9 @@ constexpr const char* kExitCodes = R"(Exit status:
   check:  0 the module exports CreateSystem and its trial creation and release succeed;
           1 otherwise (the step that failed is named); 2 a usage error.
   prompt: 0 after quit or end of input (at a terminal Ctrl-C drops the line, or stops a
-          run); 1 the system cannot be created, or a line too long; 3 as for run;
-          130 Ctrl-C where standard input is not a terminal.
+          run); 1 the system cannot be created, or a line too long; 2 a usage
+          error; 3 as for run; 130 Ctrl-C where standard input is not a
+          terminal.
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
           call records, an output is the log or cannot be written; 2 a usage error (the
           page and the trace events one file, compared once opened).
@@ -71,41 +77,6 @@ std::string Footer() {
            "tells one.";
 }
 
-// A system id is a number of the scripts' syntax (decimal, or hexadecimal after 0x) that
-// fits an int; it is handed on in decimal.
-CLI::Validator SystemId() {
-    return CLI::Validator(
-        [](std::string& text) {
-            long long value = 0;
-            switch (rovik::ReadNumber(text, rovik::ValueType::kInt, value)) {
-            case rovik::NumberRead::kValue:
-                text = std::to_string(value);
-                return std::string();
-            case rovik::NumberRead::kOutOfRange:
-                return text + " is out of range (" + rovik::RangeText(rovik::ValueType::kInt) + ")";
-            case rovik::NumberRead::kNotANumber:
-                break;
-            }
-            return "expected a number (decimal, or hexadecimal after 0x), not " + text;
-        },
-        "");
-}
-
-void AddSystemOption(CLI::App& app, rovik::Options& options, const char* help) {
-    app.add_option("--system", options.system, help)->transform(SystemId())->capture_default_str();
-}
-
-void AddSessionOptions(CLI::App& app, rovik::Options& options) {
-    app.add_option("--module", options.module,
-                   "entity module (default: the simulator beside rovik)");
-    AddSystemOption(app, options, "system id to create");
-    app.add_option("--trace", options.traceLevel,
-                   "set VEKO_TRACE_LOGGING (1-6) for the run and print the log file")
-        ->check(CLI::Range(1, 6));
-    app.add_flag("--trace-calls", options.traceCalls,
-                 "set ROVIKIF_TRACE_CALLS=1 for the run: a record of every call in the log file");
-}
-
 // Parses the command line and runs its command; answers the exit status.
 int RunCommand(int argc, char** argv) {
     rovik::Options options;
@@ -118,7 +89,7 @@ int RunCommand(int argc, char** argv) {
     app.allow_windows_style_options(false);
     app.footer(Footer());
     app.set_version_flag("--version", "rovik " ROVIK_VERSION);
-    AddSessionOptions(app, options);
+    rovik::AddSessionOptions(app, options);
 
     std::vector<std::string> lines;
     app.add_option("-c", lines,
@@ -127,32 +98,13 @@ int RunCommand(int argc, char** argv) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
-    std::string script;
-    CLI::App* run =
-        app.add_subcommand("run", "run a session script (a file, or - for standard input)");
-    run->add_option("SCRIPT", script, "the script; standard input when absent or -");
-    run->footer(Footer());
-    AddSessionOptions(*run, options);
-
-    std::string module;
-    CLI::App* check = app.add_subcommand("check", "report what RovikIF finds in an entity module");
-    check->add_option("MODULE", module, "the module's path")->required();
-    check->footer(Footer());
-    AddSystemOption(*check, options, "system id for the trial creation");
-    bool checkJson = false;
-    check->add_flag("--json", checkJson, "print the report as one JSON object");
-
-    rovik::TimelineOptions timelineOptions;
-    CLI::App* timeline = app.add_subcommand(
-        "timeline", "draw the call records of a RovikIF log as a page, a lane per system");
-    timeline->add_option("LOG", timelineOptions.log, "the log file")->required();
-    timeline->add_option("-o,--output", timelineOptions.html,
-                         "the page (default: LOG with \".html\" appended; when it is standard "
-                         "output, rovik's own lines go to standard error)");
-    timeline->add_option("--json", timelineOptions.json,
-                         "also write the calls as trace events (Trace Event Format); not the "
-                         "page's file, however spelt");
-    timeline->footer(Footer());
+    // The commands of the table, each run when it was given.
+    std::vector<std::pair<CLI::App*, rovik::CommandRun>> commands;
+    for (const rovik::Subcommand& subcommand : rovik::Subcommands()) {
+        CLI::App* command = app.add_subcommand(subcommand.name, subcommand.description);
+        command->footer(Footer());
+        commands.emplace_back(command, subcommand.add(*command, options));
+    }
     app.require_subcommand(0, 1);
 
     try {
@@ -161,7 +113,9 @@ int RunCommand(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? rovik::kExitDone : rovik::kExitUsage;
     }
-    if (!lines.empty() && (*run || *check || *timeline)) {
+    const bool commandGiven = std::any_of(commands.begin(), commands.end(),
+                                          [](const auto& command) { return bool(*command.first); });
+    if (!lines.empty() && commandGiven) {
         std::fprintf(stderr, "rovik: -c runs its lines as a script: it takes no command\n");
         return rovik::kExitUsage;
     }
@@ -169,13 +123,10 @@ int RunCommand(int argc, char** argv) {
     try {
         if (!lines.empty())
             return rovik::RunLines(options, lines);
-        if (*run)
-            return rovik::RunScript(options, script);
-        if (*check)
-            return rovik::CheckModule(
-                options, module, checkJson ? rovik::CheckFormat::kJson : rovik::CheckFormat::kText);
-        if (*timeline)
-            return rovik::MakeTimeline(timelineOptions);
+        for (const auto& [command, run] : commands) {
+            if (*command)
+                return run();
+        }
         return rovik::RunPrompt(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "rovik: %s\n", error.what());
