@@ -2,33 +2,23 @@
 // entity modules.
 #include "Check.h"
 #include "Commands.h"
+#include "CompleteCommandLine.h"
+#include "InstalledPlaces.h"
 #include "Output.h"
 #include "RovikVersion.h"
 #include "Script.h"
 #include "Timeline.h"
 
 #include "platform/console.h"
-#include "platform/program_file.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
-
-// The simulator built beside this program.
-std::string DefaultModule() {
-    std::string path = VEKO_KALM::platform::ProgramFilePath();
-    const auto separator = path.find_last_of("/\\");
-    if (separator == std::string::npos)
-        return "rovik_sim.dll";
-    return path.substr(0, separator + 1) + "rovik_sim.dll";
-}
 
 constexpr const char* kExitCodes = R"(Exit status:
   run, -c: 0 the script ran to its end (operations that answered a failure included) and
@@ -51,22 +41,9 @@ rovik's module line names the file RovikIF loaded for the system, and the variab
 Without a command or -c, rovik reads operations from standard input as a prompt; at a
 terminal on Linux, Ctrl-Z stops it as a job and fg gives back the prompt and the line typed.)";
 
-// The tool's document: the installed one where this rovik is installed (the documentation
-// directory from the program's), otherwise the source tree's, beside a build tree.
-std::string ToolDocument() {
-    const std::filesystem::path program = VEKO_KALM::platform::ProgramFilePath();
-    std::filesystem::path installed =
-        (program.parent_path() / ROVIK_DOCUMENTS_FROM_PROGRAM / "docs" / "rovik.md")
-            .lexically_normal();
-    std::error_code ignored;
-    if (!program.empty() && std::filesystem::is_regular_file(installed, ignored))
-        return installed.make_preferred().string();
-    return "docs/rovik.md in RovikIF's source tree";
-}
-
 // The exit statuses, and where the script syntax is told.
 std::string Footer() {
-    return std::string(kExitCodes) + "\nSee " + ToolDocument() +
+    return std::string(kExitCodes) + "\nSee " + rovik::ToolDocument() +
            " for the script syntax;\nat the prompt \"help\" lists the operations, \"help NAME\" "
            "tells one.";
 }
@@ -97,7 +74,8 @@ void AddSystemOption(CLI::App& app, rovik::Options& options, const char* help) {
 
 void AddSessionOptions(CLI::App& app, rovik::Options& options) {
     app.add_option("--module", options.module,
-                   "entity module (default: the simulator beside rovik)");
+                   "entity module (default: the simulator beside rovik, or in its installation's "
+                   "library directory)");
     AddSystemOption(app, options, "system id to create");
     app.add_option("--trace", options.traceLevel,
                    "set VEKO_TRACE_LOGGING (1-6) for the run and print the log file")
@@ -109,7 +87,7 @@ void AddSessionOptions(CLI::App& app, rovik::Options& options) {
 // Parses the command line and runs its command; answers the exit status.
 int RunCommand(int argc, char** argv) {
     rovik::Options options;
-    options.module = DefaultModule();
+    options.module = rovik::DefaultModule();
 
     CLI::App app{"rovik: drive a RovikIF entity module (by default the simulator) from a session "
                  "script or a prompt, or check a module."};
@@ -154,6 +132,10 @@ int RunCommand(int argc, char** argv) {
                          "page's file, however spelt");
     timeline->footer(Footer());
     app.require_subcommand(0, 1);
+
+    // The shell's completion asks rovik what a word of its command line may be.
+    if (argc >= 2 && std::string(argv[1]) == rovik::kCompleteOption)
+        return rovik::CompleteCommandLine(app, std::vector<std::string>(argv + 2, argv + argc));
 
     try {
         app.parse(argc, argv);
