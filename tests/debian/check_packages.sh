@@ -114,6 +114,11 @@ for binary in "usr/bin/rovik" "usr/lib/$ma/rovik/rovik_sim.so"; do
 done
 [ "$(readelf -d "$tree/librovikif1/usr/lib/$ma/librovikif.so.$upstream" |
     sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" = librovikif.so.1 ] || fail "the library's soname"
+# The unpacked rovik takes its default module from its private library directory.
+out=$(cd "$work" && USERPROFILE=$work LD_LIBRARY_PATH=$tree/librovikif1/usr/lib/$ma \
+    "$tree/rovik/usr/bin/rovik" -c clock 2>&1) || fail "the unpacked rovik: $out"
+grep -qxF "rovik: module $tree/rovik/usr/lib/$ma/rovik/rovik_sim.so" <<<"$out" ||
+    fail "the unpacked rovik did not take the simulator of usr/lib/$ma/rovik: $out"
 # The pkg-config file and the CMake package name the system's directories.
 grep -qx "libdir=\${prefix}/lib/$ma" "$tree/librovikif-dev/usr/lib/$ma/pkgconfig/rovikif.pc" &&
     grep -qx "prefix=/usr" "$tree/librovikif-dev/usr/lib/$ma/pkgconfig/rovikif.pc" ||

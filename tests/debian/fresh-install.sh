@@ -96,6 +96,7 @@ apt-get remove --purge -y -q -o Dpkg::Use-Pty=0 "${packages[@]}" >/tmp/remove.lo
     { cat /tmp/remove.log; exit 1; }
 left=()
 while IFS= read -r path; do
+    [ "$path" != /. ] || continue
     [ -e "$path" ] || [ -L "$path" ] || continue
     # A directory stays when another package holds it.
     [ -d "$path" ] && [ ! -L "$path" ] && dpkg -S "$path" >/dev/null 2>&1 && continue

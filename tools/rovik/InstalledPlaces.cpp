@@ -14,21 +14,36 @@ namespace rovik {
 
 namespace platform = VEKO_KALM::platform;
 
+namespace {
+
+// Whether the file the library loads for a module's name is there: the name without its
+// ".dll", with the platform's extension (x.dll is the file x.so on Linux).
+bool ModuleFileThere(const std::string& name) {
+    const std::string_view dll = ".dll";
+    std::string stem = name;
+    if (stem.size() > dll.size() && stem.compare(stem.size() - dll.size(), dll.size(), dll) == 0)
+        stem.resize(stem.size() - dll.size());
+    std::string file;
+    std::error_code ignored;
+    return platform::FindModuleFile(stem.c_str(), file) &&
+           std::filesystem::is_regular_file(file, ignored);
+}
+
+} // namespace
+
 std::string DefaultModule() {
     const std::string program = platform::ProgramFilePath();
     const auto separator = program.find_last_of("/\\");
     if (separator == std::string::npos)
         return "rovik_sim.dll";
     const std::string beside = program.substr(0, separator + 1) + "rovik_sim.dll";
-    std::string file;
-    if (std::string_view(ROVIK_MODULES_FROM_PROGRAM).empty() ||
-        platform::FindModuleFile(beside.c_str(), file))
+    if (std::string_view(ROVIK_MODULES_FROM_PROGRAM).empty() || ModuleFileThere(beside))
         return beside;
     const std::string installed = (std::filesystem::path(program).parent_path() /
                                    ROVIK_MODULES_FROM_PROGRAM / "rovik_sim.dll")
                                       .lexically_normal()
                                       .string();
-    if (platform::FindModuleFile(installed.c_str(), file))
+    if (ModuleFileThere(installed))
         return installed;
     return beside;
 }
