@@ -22,6 +22,10 @@ install(FILES ${PROJECT_BINARY_DIR}/RovikIFConfig.cmake
 
 # The name the linker takes: -lrovikif for librovikif.so, -lRovikIF for libRovikIF.dll.a.
 get_target_property(ROVIKIF_PC_LIBRARY RovikIF OUTPUT_NAME)
+# The prefix from the file's own directory, so that the installation may be moved.
+file(RELATIVE_PATH pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+set(ROVIKIF_PC_PREFIX "\${pcfiledir}/${pc_up}")
+set(ROVIKIF_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/rovikif.pc.in ${PROJECT_BINARY_DIR}/rovikif.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rovikif.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -1,14 +1,38 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine, when it is missing.
+# usage: scripts/setup.sh [deb]   (deb: only what the Debian packages' build needs)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# The Debian packages (scripts/package.sh deb): the Linux build, its manual page (Python),
+# dpkg-shlibdeps (dpkg-dev) and lintian.
+if [ "${1:-}" = deb ]; then
+    packages=(cmake ninja-build g++ pkgconf libcli11-dev libedit-dev python3 dpkg-dev lintian)
+    missing=()
+    command -v cmake >/dev/null || missing+=(cmake)
+    command -v ninja >/dev/null || missing+=(ninja-build)
+    command -v g++ >/dev/null || missing+=(g++)
+    command -v pkg-config >/dev/null || missing+=(pkgconf)
+    [ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
+    [ -f /usr/include/histedit.h ] || missing+=(libedit-dev)
+    [ -x /usr/bin/python3 ] || missing+=(python3)
+    command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+    command -v lintian >/dev/null || missing+=(lintian)
+    # The Debian packages' test: dpkg-shlibdeps, lintian, and bash's completion for rovik's.
+command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+command -v lintian >/dev/null || missing+=(lintian)
+[ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
+install_missing "${packages[*]}" "${missing[@]}"
+    exit
+fi
 
 # wine64-preloader reserves the fixed addresses Wine needs before anything else is mapped:
 # without it the randomised heap of the loader lands on the shared user data now and then
 # and the program dies at start ("failed to map the shared user data").
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 wine64-preloader
           pkgconf libcli11-dev libedit-dev clang-14 libclang-rt-14-dev abi-dumper
-          abi-compliance-checker valgrind python3 chromium clang lld)
+          abi-compliance-checker valgrind python3 chromium clang lld dpkg-dev lintian
+          bash-completion)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -36,4 +60,8 @@ command -v valgrind >/dev/null || missing+=(valgrind)
 [ -x /usr/bin/python3 ] || missing+=(python3)
 # Headless chromium renders the page of rovik timeline in its test.
 command -v chromium >/dev/null || missing+=(chromium)
+# The Debian packages' test: dpkg-shlibdeps, lintian, and bash's completion for rovik's.
+command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+command -v lintian >/dev/null || missing+=(lintian)
+[ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
 install_missing "${packages[*]}" "${missing[@]}"

@@ -378,6 +378,61 @@ TEST_P(PromptTabCompletion, CompletesTheLineThatRuns) {
     ExpectQuitAndReleased(rovik);
 }
 
+// What the shell's completion of "rovik -c LINE" hears from rovik (rovik --complete, which
+// rovik.bash-completion asks): the candidates for the last word of LINE, each the whole line
+// completed, the lines EARLIER given by -c before it.
+std::vector<std::string> ShellCandidates(const std::vector<std::string>& earlier,
+                                         const std::string& line) {
+    const rovikif_test::TempDirectory directory;
+    const std::string answer = directory.Path() + "/answer";
+    std::string command = "'" + rovikif_test::ProgramPath("rovik") + "' --complete";
+    for (const std::string& text : earlier)
+        command += " -c '" + text + "'";
+    command += " -c '" + line + "' >'" + answer + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::istringstream lines(rovikif_test::ReadTextFile(answer));
+    std::string kind;
+    std::getline(lines, kind);
+    EXPECT_EQ(kind, "words") << command;
+    std::vector<std::string> candidates;
+    for (std::string candidate; std::getline(lines, candidate);)
+        candidates.push_back(candidate);
+    return candidates;
+}
+
+// The shell completes a -c line's words as Tab at the prompt does, piece by piece: one
+// candidate, the word the prompt completed; several, those the prompt lists.
+TEST_P(PromptTabCompletion, ShellCompletionAnswersAsThePrompt) {
+    const TabCompletion& completion = GetParam();
+    std::vector<std::string> earlier; // lines entered
+    std::string line;
+    for (const auto& [typed, seen] : completion.pieces) {
+        std::string piece = typed;
+        const std::size_t enter = piece.find('\n');
+        if (enter != std::string::npos) {
+            earlier.push_back(line + piece.substr(0, enter));
+            line.clear();
+            piece = piece.substr(enter + 1);
+        }
+        piece.erase(piece.find_last_not_of('\t') + 1);
+        if (piece.empty())
+            continue;
+        line += piece;
+        const std::vector<std::string> candidates = ShellCandidates(earlier, line);
+        if (seen.size() == 1 && seen[0].find('\n') == std::string::npos) {
+            ASSERT_EQ(candidates, std::vector<std::string>{line + seen[0]}) << line;
+            line = candidates[0];
+            continue;
+        }
+        ASSERT_GE(candidates.size(), 2u) << line;
+        for (std::string candidate : candidates) {
+            candidate.erase(candidate.find_last_not_of(' ') + 1);
+            EXPECT_NE(seen[0].find(candidate.substr(candidate.rfind(' ') + 1)), std::string::npos)
+                << line << ": the prompt lists " << seen[0];
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PromptOnTerminal, PromptTabCompletion,
                          ::testing::ValuesIn(kTabCompletions),
                          [](const ::testing::TestParamInfo<TabCompletion>& completion) {

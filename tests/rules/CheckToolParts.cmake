@@ -89,11 +89,13 @@ if(left)
   list(APPEND faults "parts.txt: a cycle among ${cycle}")
 endif()
 
-# The folders and the table's parts, one for one.
+# The folders of C++ sources and the table's parts, one for one (a folder of other files, as
+# the manual page's source, includes nothing).
 file(GLOB entries LIST_DIRECTORIES true RELATIVE ${TOOL_DIR} ${TOOL_DIR}/*)
 set(folders)
 foreach(entry IN LISTS entries)
-  if(IS_DIRECTORY ${TOOL_DIR}/${entry})
+  file(GLOB_RECURSE sources ${TOOL_DIR}/${entry}/*.cpp ${TOOL_DIR}/${entry}/*.h)
+  if(IS_DIRECTORY ${TOOL_DIR}/${entry} AND sources)
     list(APPEND folders ${entry})
     if(NOT entry IN_LIST parts)
       list(APPEND faults "tools/rovik/${entry}/ is a folder that parts.txt does not name")

@@ -84,7 +84,8 @@ const std::vector<Subcommand>& Subcommands() {
 
 void AddSessionOptions(CLI::App& app, Options& options) {
     app.add_option("--module", options.module,
-                   "entity module (default: the simulator beside rovik)");
+                   "entity module (default: the simulator beside rovik, or in its installation's "
+                   "library directory)");
     AddSystemOption(app, options, "system id to create");
     app.add_option("--trace", options.traceLevel,
                    "set VEKO_TRACE_LOGGING (1-6) for the run and print the log file")

@@ -1,5 +1,7 @@
 // rovik: a debugger host on RovikIF for the simulator entity module, and a checker for
 // entity modules.
+#include "CompleteCommandLine.h"
+#include "InstalledPlaces.h"
 #include "RovikVersion.h"
 #include "Subcommands.h"
 #include "common/ExitStatus.h"
@@ -9,29 +11,17 @@
 #include "script/RunScript.h"
 
 #include "platform/console.h"
-#include "platform/program_file.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// The simulator built beside this program.
-std::string DefaultModule() {
-    std::string path = VEKO_KALM::platform::ProgramFilePath();
-    const auto separator = path.find_last_of("/\\");
-    if (separator == std::string::npos)
-        return "rovik_sim.dll";
-    return path.substr(0, separator + 1) + "rovik_sim.dll";
-}
 
 // What each command's exit statuses mean, as docs/rovik.md's table "Exit status" gives them
 // (the test rovik.exit_statuses compares the two).
@@ -57,22 +47,9 @@ rovik's module line names the file RovikIF loaded for the system, and the variab
 Without a command or -c, rovik reads operations from standard input as a prompt; at a
 terminal on Linux, Ctrl-Z stops it as a job and fg gives back the prompt and the line typed.)";
 
-// The tool's document: the installed one where this rovik is installed (the documentation
-// directory from the program's), otherwise the source tree's, beside a build tree.
-std::string ToolDocument() {
-    const std::filesystem::path program = VEKO_KALM::platform::ProgramFilePath();
-    std::filesystem::path installed =
-        (program.parent_path() / ROVIK_DOCUMENTS_FROM_PROGRAM / "docs" / "rovik.md")
-            .lexically_normal();
-    std::error_code ignored;
-    if (!program.empty() && std::filesystem::is_regular_file(installed, ignored))
-        return installed.make_preferred().string();
-    return "docs/rovik.md in RovikIF's source tree";
-}
-
 // The exit statuses, and where the script syntax is told.
 std::string Footer() {
-    return std::string(kExitCodes) + "\nSee " + ToolDocument() +
+    return std::string(kExitCodes) + "\nSee " + rovik::ToolDocument() +
            " for the script syntax;\nat the prompt \"help\" lists the operations, \"help NAME\" "
            "tells one.";
 }
@@ -80,7 +57,7 @@ std::string Footer() {
 // Parses the command line and runs its command; answers the exit status.
 int RunCommand(int argc, char** argv) {
     rovik::Options options;
-    options.module = DefaultModule();
+    options.module = rovik::DefaultModule();
 
     CLI::App app{"rovik: drive a RovikIF entity module (by default the simulator) from a session "
                  "script or a prompt, or check a module."};
@@ -106,6 +83,10 @@ int RunCommand(int argc, char** argv) {
         commands.emplace_back(command, subcommand.add(*command, options));
     }
     app.require_subcommand(0, 1);
+
+    // The shell's completion asks rovik what a word of its command line may be.
+    if (argc >= 2 && std::string(argv[1]) == rovik::kCompleteOption)
+        return rovik::CompleteCommandLine(app, std::vector<std::string>(argv + 2, argv + argc));
 
     try {
         app.parse(argc, argv);
