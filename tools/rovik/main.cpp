@@ -42,9 +42,9 @@ constexpr const char* kExitCodes = R"(Exit status:
   prompt: 0 after quit or end of input (at a terminal Ctrl-C drops the line, or stops a
           run); 1 the system cannot be created, or a line too long; 3 as for run;
           130 Ctrl-C where standard input is not a terminal.
-  timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
-          call records, an output is the log or cannot be written; 2 a usage error (the
-          page and the trace events one file, compared once opened).
+  timeline: 0 the page (and the trace events) written; 1 a log cannot be read, holds no
+          call records, an output is a log or cannot be written; 2 a usage error (the
+          page and the trace events one file, compared once opened; --json with two logs).
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
 rovik's module line names the file RovikIF loaded for the system, and the variable
 (ROVIKIF_MODULE_OVERRIDE, ROVIKIF_MODULE_OVERRIDE_<id>) when one chose it in place of --module.
@@ -145,13 +145,18 @@ int RunCommand(int argc, char** argv) {
     rovik::TimelineOptions timelineOptions;
     CLI::App* timeline = app.add_subcommand(
         "timeline", "draw the call records of a RovikIF log as a page, a lane per system");
-    timeline->add_option("LOG", timelineOptions.log, "the log file")->required();
+    timeline
+        ->add_option("LOG", timelineOptions.logs,
+                     "the log file; two logs, A and B, are drawn side by side on one page")
+        ->required()
+        ->expected(1, 2);
     timeline->add_option("-o,--output", timelineOptions.html,
-                         "the page (default: LOG with \".html\" appended; when it is standard "
-                         "output, rovik's own lines go to standard error)");
+                         "the page (default: LOG with \".html\" appended, for two logs A's "
+                         "name with \".compare.html\" in place of its extension; when it is "
+                         "standard output, rovik's own lines go to standard error)");
     timeline->add_option("--json", timelineOptions.json,
-                         "also write the calls as trace events (Trace Event Format); not the "
-                         "page's file, however spelt");
+                         "also write the calls as trace events (Trace Event Format), of one "
+                         "log only; not the page's file, however spelt");
     timeline->footer(Footer());
     app.require_subcommand(0, 1);
 
