@@ -262,7 +262,8 @@
         y += HEADER;
         group = name;
       }
-      var rows = Math.max(1, Math.min(lane.rows, MOST_ROWS));
+      // At least two rows' height, for the lane's two lines of label.
+      var rows = Math.max(2, Math.min(lane.rows, MOST_ROWS));
       places.push({ lane: lane, top: y, rows: rows, header: header });
       y += rows * ROW + STRIP + GAP;
     });
@@ -330,7 +331,8 @@
       context.fillStyle = "#e6eaee";
       context.fillRect(x - 0.5, AXIS, 1, height - AXIS);
       context.fillStyle = "#5b6670";
-      context.fillText(tick.label, x + 3, AXIS / 2);
+      var labelWidth = context.measureText(tick.label).width;
+      context.fillText(tick.label, x + 3 + labelWidth > width ? x - 3 - labelWidth : x + 3, AXIS / 2);
     });
     context.fillStyle = "#ccd3da";
     context.fillRect(0, AXIS - 1, width, 1);
