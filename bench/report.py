@@ -184,6 +184,43 @@ def main():
           "records/s: higher is better")
     print()
     table.print()
+    timeline(args.results)
+
+
+def timeline(directory):
+    """The table of rovik timeline's figures, a row per size of log."""
+    rows = []
+    for calls in ("10000", "100000", "1000000"):
+        page = load(directory, "timeline_page_" + calls)
+        views = load(directory, "timeline_views_" + calls)
+        if page is None or views is None:
+            continue
+
+        def median(results, name, field="real_time"):
+            for run in results["benchmarks"]:
+                if run.get("aggregate_name") == "median" and run["run_name"].startswith(name):
+                    return run[field]
+            for run in results["benchmarks"]:
+                if run["run_name"].startswith(name):
+                    return run[field]
+            sys.exit(f"report: no {name} in the timeline results")
+
+        rows.append([f"{int(calls):,}",
+                     f"{median(page, 'timeline/page') / 1e3:.2f} s",
+                     f"{median(page, 'timeline/page', 'peak_rss_mb'):.0f} MB",
+                     f"{median(page, 'timeline/page', 'page_bytes_per_call'):.1f} B",
+                     f"{median(views, 'timeline/drawn') / 1e3:.2f} s",
+                     f"{median(views, 'timeline/json') / 1e3:.2f} s",
+                     f"{median(views, 'timeline/json', 'json_bytes_per_call'):.0f} B"])
+    if not rows:
+        return
+    header = ["calls", "rovik timeline", "its peak memory", "page per call",
+              "chromium drawn", "page + --json", "trace events per call"]
+    print()
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join("---" for _ in header) + "|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
 
 
 if __name__ == "__main__":

@@ -58,7 +58,7 @@ install(FILES ${PROJECT_BINARY_DIR}/installed-documents/README.md ${PROJECT_SOUR
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_BINARY_DIR}/installed-documents/docs/rovik.md
               ${PROJECT_BINARY_DIR}/installed-documents/docs/simulator.md
-              ${PROJECT_SOURCE_DIR}/docs/timeline.png
+              ${PROJECT_SOURCE_DIR}/docs/timeline.png ${PROJECT_SOURCE_DIR}/docs/timeline-large.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/session.rovik
               ${PROJECT_SOURCE_DIR}/examples/bad-requests.rovik

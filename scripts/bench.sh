@@ -6,11 +6,12 @@
 #   BENCH_REPETITIONS  repetitions of each benchmark (default 40)
 #   BENCH_MIN_TIME     seconds of each repetition (default 0.02)
 #   BENCH_CPUS         a taskset CPU list to pin every run to, e.g. "2,3" (default: unpinned)
+#   BENCH_TIMELINE_REPETITIONS  runs of each rovik timeline figure (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-packages=(cmake ninja-build g++ libbenchmark-dev libspdlog-dev python3)
+packages=(cmake ninja-build g++ libbenchmark-dev libspdlog-dev python3 chromium)
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
@@ -18,6 +19,7 @@ command -v g++ >/dev/null || missing+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -f /usr/include/spdlog/spdlog.h ] || missing+=(libspdlog-dev)
 command -v python3 >/dev/null || missing+=(python3)
+command -v chromium >/dev/null || missing+=(chromium)
 install_missing "${packages[*]}" "${missing[@]}"
 
 cmake --preset linux-release >/dev/null
@@ -66,6 +68,27 @@ run lifecycle lifecycle_bench
 run scaling forwarded_call_bench --systems=8 --scaling=yes
 for systems in 1000 100000; do
     run "scale_$systems" forwarded_call_bench --systems="$systems" --trace-level=unset
+done
+
+# rovik timeline at three sizes, each a whole run of the program: the page alone in a process
+# of its own (its peak memory is that of the largest child), then the trace events and
+# chromium drawing the page.
+run_timeline() {
+    local name=$1
+    shift
+    echo "running $name" >&2
+    if ! "${pin[@]}" "$bin/timeline_bench" "$@" \
+        --benchmark_repetitions="${BENCH_TIMELINE_REPETITIONS:-3}" \
+        --benchmark_out="$results/$name.json" --benchmark_out_format=json \
+        >"$results/$name.log" 2>&1; then
+        cat "$results/$name.log" >&2
+        echo "$name failed" >&2
+        exit 1
+    fi
+}
+for calls in 10000 100000 1000000; do
+    run_timeline "timeline_page_$calls" --calls="$calls" --benchmark_filter=page
+    run_timeline "timeline_views_$calls" --calls="$calls" --benchmark_filter='json|drawn'
 done
 
 echo

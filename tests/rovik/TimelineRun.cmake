@@ -2,6 +2,7 @@
 # cmake -P:
 #   ROVIK      the command: the emulator (if any) and the program
 #   LOG        the log to copy into WORK_DIR as log.txt (optional: without it none is made)
+#   SECOND_LOG optional: a log to copy into WORK_DIR as other.txt
 #   ARGS       rovik's arguments (a list); <dir> stands for WORK_DIR as rovik names it
 #   NATIVE     how rovik names a path of this machine: "Z:" under Wine, empty otherwise
 #   WORK_DIR   a directory of this test's own, emptied first
@@ -9,8 +10,8 @@
 #   EXPECT     optional: regular expressions that standard output and error must match
 #   PAGE       optional: the page expected in WORK_DIR, whole from "<!DOCTYPE html>" to
 #              "</html>", with LANES lanes (each "process:system"
-#              in the order of the page), BARS bars, ERRORS bars marked as answered with an
-#              error text, SUMMARIES rows of the summary table
+#              in the order of the page), BARS calls in them, ERRORS of those answered with
+#              an error text, SUMMARIES rows of the summary table
 #   NO_PAGE    optional: files that must not be in WORK_DIR afterwards
 #   DIRS       optional: directories to make in WORK_DIR first
 #   LINKS      optional: symbolic links to make in WORK_DIR first, each "NAME=TARGET"
@@ -22,6 +23,9 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 if(LOG)
   file(COPY_FILE "${LOG}" "${WORK_DIR}/log.txt")
+endif()
+if(SECOND_LOG)
+  file(COPY_FILE "${SECOND_LOG}" "${WORK_DIR}/other.txt")
 endif()
 foreach(directory IN LISTS DIRS)
   file(MAKE_DIRECTORY "${WORK_DIR}/${directory}")
@@ -79,11 +83,26 @@ if(PAGE)
   if(NOT lanes STREQUAL LANES)
     message(FATAL_ERROR "${PAGE}: lanes ${lanes}, expected ${LANES}")
   endif()
-  count_matches("${page}" "<div class=\"bar op[0-9]+( error)?\"" bars)
-  count_matches("${page}" "<div class=\"bar op[0-9]+ error\"" marked)
+  # The calls each lane holds, and of them those answered with an error text, as the page
+  # gives them to its script.
+  string(REGEX MATCHALL "<div class=\"lane\" [^>]* data-calls=\"[0-9]+\" data-with-text=\"[0-9]+\""
+         held "${page}")
+  set(bars 0)
+  set(marked 0)
+  foreach(lane IN LISTS held)
+    string(REGEX REPLACE ".* data-calls=\"([0-9]+)\" data-with-text=\"([0-9]+)\"" "\\1;\\2"
+           numbers "${lane}")
+    list(GET numbers 0 calls)
+    list(GET numbers 1 with_text)
+    math(EXPR bars "${bars} + ${calls}")
+    math(EXPR marked "${marked} + ${with_text}")
+  endforeach()
+  if(NOT page MATCHES "<script type=\"application/json\" id=\"timeline-data\">{\"sessions\":")
+    message(FATAL_ERROR "${PAGE} holds no calls for its script")
+  endif()
   count_matches("${page}" "<tr data-line=" rows)
   if(NOT bars EQUAL BARS OR NOT marked EQUAL ERRORS OR NOT rows EQUAL SUMMARIES)
-    message(FATAL_ERROR "${PAGE}: ${bars} bars, ${marked} marked, ${rows} summary rows; "
+    message(FATAL_ERROR "${PAGE}: ${bars} calls, ${marked} with an error text, ${rows} summary rows; "
                         "expected ${BARS}, ${ERRORS}, ${SUMMARIES}")
   endif()
 endif()

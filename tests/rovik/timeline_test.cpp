@@ -1,7 +1,11 @@
 // rovik timeline's reading of a log, record by record from tables, and what its page and
 // trace-event writers make of the calls read.
+#include "timeline/Families.h"
+#include "timeline/Page.h"
 #include "timeline/TimelineRecords.h"
 #include "timeline/TimelineWriters.h"
+
+#include "OperationList.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -646,40 +651,135 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(TimelinePage, HasABarPerCallTheFailuresMarkedAndNothingFromOutside) {
+// The text of one of the page's columns, as the page holds it.
+std::string ColumnText(const std::string& page, const std::string& name) {
+    const std::size_t columns = page.find("\"columns\":{");
+    const std::string key = "\"" + name + "\":\"";
+    const std::size_t at = page.find(key, columns);
+    if (columns == std::string::npos || at == std::string::npos)
+        return "?";
+    const std::size_t from = at + key.size();
+    return page.substr(from, page.find('"', from) - from);
+}
+
+std::int64_t Unzigzag(std::uint64_t value) {
+    return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
+}
+
+using rovik::timeline::DecodeColumn;
+using Numbers = std::vector<std::uint64_t>;
+
+// The page draws from columns, a row per call, lane after lane: each call's start since its
+// process's first, its duration in tenths, its operation, row and the tables' entries of its
+// answer, thread, arguments, text and time, its result and its log line. The texts are held
+// as the record writes them, and nothing in them can end the page's script.
+TEST(TimelinePage, HoldsEveryCallInColumnsAndNothingFromOutside) {
     const rovik::timeline::Log log = rovik::timeline::ReadLog(
         Record("CreateSystem(systemId=1) = 0", 7, 0, "100.0") + "\n" +
-        Record("ProgramRovik(systemId=1) = -3", 7, 100, "50.0", "\"<b>&'\\\"\"") + "\n" +
-        Record("RovikPreRun(systemId=2) = 0", 7, 150, "0.0", "RovikIF message") + "\n" +
+        Record("ProgramRovik(systemId=1, job=\"</script><b>\") = -3", 7, 100, "50.0",
+               "\"<b>&'\\\"\"") +
+        "\n" + Record("RovikPreRun(systemId=2) = 0", 7, 150, "0.0", "RovikIF message") + "\n" +
+        Record("RovikPreRun(systemId=1) = 0", 7, 120, "0.4") + "\n" +
         SummaryRecord(1, "CreateSystem") + "\n");
+    ASSERT_EQ(log.calls.size(), 4u);
+    const rovik::timeline::PageColumns columns =
+        rovik::timeline::MakeColumns({rovik::timeline::Session{&log, "log.txt"}});
+    ASSERT_EQ(columns.lanes.size(), 2u);
+    EXPECT_EQ(columns.lanes[0].system, 1);
+    EXPECT_EQ(columns.lanes[0].first, 0u);
+    EXPECT_EQ(columns.lanes[0].count, 3u);
+    EXPECT_EQ(columns.lanes[0].withText, 1u);
+    EXPECT_EQ(columns.lanes[1].system, 2);
+    EXPECT_EQ(columns.lanes[1].first, 3u);
+    EXPECT_EQ(columns.lanes[1].withText, 1u);
+    // By start within each lane: lines 1, 2, 4 on system 1, then line 3.
+    EXPECT_EQ(columns.line, (Numbers{1, 2, 4, 3}));
+    EXPECT_EQ(columns.start, (Numbers{0, 100, 120, 150}));
+    EXPECT_EQ(columns.duration, (Numbers{1000, 500, 4, 0}));
+    EXPECT_EQ(columns.operations,
+              (std::vector<std::string>{"CreateSystem", "ProgramRovik", "RovikPreRun"}));
+    EXPECT_EQ(columns.operation, (std::vector<std::uint32_t>{0, 1, 2, 2}));
+    EXPECT_EQ(columns.row, (std::vector<std::uint32_t>{0, 0, 1, 0}));
+    EXPECT_EQ(columns.texts,
+              (std::vector<std::string>{"null", "\"<b>&'\\\"\"", "RovikIF message"}));
+    EXPECT_EQ(columns.text, (std::vector<std::uint32_t>{0, 1, 0, 2}));
+    EXPECT_EQ(
+        columns.argumentLists,
+        (std::vector<std::string>{"systemId=1", "systemId=1, job=\"</script><b>\"", "systemId=2"}));
+    EXPECT_EQ(columns.arguments, (std::vector<std::uint32_t>{0, 1, 0, 2}));
+    EXPECT_EQ(columns.result, (std::vector<std::int64_t>{0, -3, 0, 0}));
+    EXPECT_EQ(columns.answered, (std::vector<std::string>{"module"}));
+    EXPECT_EQ(columns.threads, (std::vector<std::uint32_t>{7}));
+    EXPECT_EQ(columns.stamps, (std::vector<std::string>{"12:36:47:484"}));
+
     const std::string page = rovik::timeline::WriteHtml(log, "log<1>.txt");
     EXPECT_EQ(Occurrences(page, "<div class=\"lane\""), 2u);
-    EXPECT_EQ(Occurrences(page, "data-system=\"1\" data-calls=\"2\""), 1u);
-    EXPECT_EQ(Occurrences(page, "data-system=\"2\" data-calls=\"1\""), 1u);
-    EXPECT_EQ(Occurrences(page, "<div class=\"bar "), 3u);
-    EXPECT_EQ(Occurrences(page, " error\" data-op="), 2u);
-    // Placed on the process's span of 150 microseconds.
-    EXPECT_NE(page.find("data-line=\"2\" style=\"left:66.6667%;width:33.3333%;top:3px\""),
-              std::string::npos);
-    EXPECT_NE(page.find("data-line=\"3\" style=\"left:100.0000%;width:0.0000%;top:3px\""),
-              std::string::npos);
-    EXPECT_NE(page.find(".bar { min-width: 3px; }"), std::string::npos);
-    // The record on hover, escaped.
-    EXPECT_NE(page.find("title=\"log line 2: 12:36:47:484 | RovikIF: call ProgramRovik(systemId="
-                        "1) = -3; module; text &quot;&lt;b&gt;&amp;&#39;\\&quot;&quot;; process"),
-              std::string::npos);
+    EXPECT_EQ(Occurrences(page, "data-system=\"1\" data-session=\"0\" data-calls=\"3\" "
+                                "data-with-text=\"1\""),
+              1u);
+    EXPECT_EQ(Occurrences(page, "data-system=\"2\" data-session=\"0\" data-calls=\"1\" "
+                                "data-with-text=\"1\""),
+              1u);
+    // The starts from the call before in the lane; results, times and lines zigzag encoded
+    // from the one before.
+    EXPECT_EQ(DecodeColumn(ColumnText(page, "start")), (Numbers{0, 100, 20, 150}));
+    EXPECT_EQ(DecodeColumn(ColumnText(page, "duration")), (Numbers{1000, 500, 4, 0}));
+    EXPECT_EQ(DecodeColumn(ColumnText(page, "operation")), (Numbers{0, 1, 2, 2}));
+    EXPECT_EQ(DecodeColumn(ColumnText(page, "row")), (Numbers{0, 0, 1, 0}));
+    EXPECT_EQ(DecodeColumn(ColumnText(page, "text")), (Numbers{0, 1, 0, 2}));
+    EXPECT_EQ(DecodeColumn(ColumnText(page, "arguments")), (Numbers{0, 1, 0, 2}));
+    std::vector<std::int64_t> results, lines;
+    for (const std::uint64_t value : DecodeColumn(ColumnText(page, "result")))
+        results.push_back(Unzigzag(value));
+    for (const std::uint64_t value : DecodeColumn(ColumnText(page, "line")))
+        lines.push_back(Unzigzag(value));
+    EXPECT_EQ(results, (std::vector<std::int64_t>{0, -3, 0, 0}));
+    EXPECT_EQ(lines, (std::vector<std::int64_t>{1, 1, 2, -1}));
+    EXPECT_EQ(DecodeColumn(ColumnText(page, "stamp")), (Numbers{0, 0, 0, 0}));
+
     EXPECT_NE(page.find("<title>RovikIF calls: log&lt;1&gt;.txt</title>"), std::string::npos);
+    EXPECT_NE(page.find("\"\\\"\\u003cb>&'\\\\\\\"\\\"\""), std::string::npos);
+    const std::size_t data = page.find("<script type=\"application/json\" id=\"timeline-data\">");
+    ASSERT_NE(data, std::string::npos);
+    const std::size_t dataEnd = page.find("</script>", data);
+    EXPECT_EQ(page.substr(data, dataEnd - data).find("<b>"), std::string::npos);
+    EXPECT_EQ(page.find("</script><b>"), std::string::npos);
     EXPECT_EQ(Occurrences(page, "<tr data-line="), 1u);
+    EXPECT_NE(page.find("<canvas id=\"timeline\""), std::string::npos);
     for (const char* outside : {"http:", "https:", "src=", "href=", "@import", "url("})
         EXPECT_EQ(page.find(outside), std::string::npos) << outside;
 }
 
+// The numbers of a column read back as written, at every length LEB128 gives them.
+TEST(TimelinePage, ColumnsReadBackWhateverTheirSize) {
+    rovik::timeline::Log log;
+    const std::vector<double> durations = {0,      0.1,    12.7,         12.8,
+                                           1638.3, 1638.4, 3600000000.5, 9007199254740992.0};
+    for (const double duration : durations) {
+        Call call;
+        call.line = log.calls.size() + 1;
+        call.exportName = "RovikPreRun";
+        call.system = 1;
+        call.process = 7;
+        call.at = static_cast<std::int64_t>(log.calls.size());
+        call.duration = duration;
+        log.calls.push_back(call);
+    }
+    const std::string page = rovik::timeline::WriteHtml(log, "log.txt");
+    Numbers expected;
+    for (const double duration : durations)
+        expected.push_back(static_cast<std::uint64_t>(duration * 10 + 0.5));
+    EXPECT_EQ(DecodeColumn(ColumnText(page, "duration")), expected);
+}
+
 // Calls at the ends of what the writers take, made directly (the reader refuses such times):
-// the page is written, with an axis of a few ticks, and each bar is placed within its lane.
+// each start is held from its process's first, each duration within the longest a column
+// holds, and the page's numbers are numbers.
 struct PageBoundsCase {
     const char* name;
     std::vector<std::pair<std::int64_t, double>> calls; // start and duration of each
-    std::vector<std::string> lefts;                     // of the bars, in the order of the calls
+    Numbers starts;                                     // in the order of the lane
+    Numbers durations;
 };
 
 void PrintTo(const PageBoundsCase& c, std::ostream* out) {
@@ -690,20 +790,23 @@ constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
 constexpr double kLargest = std::numeric_limits<double>::max();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr std::uint64_t kLongest = rovik::timeline::kLongestDuration;
+constexpr std::uint64_t kWhole = std::numeric_limits<std::uint64_t>::max();
 
 const std::vector<PageBoundsCase> kPageBounds = {
-    {"LargestDuration", {{0, kLargest}}, {"0.0000%"}},
-    {"LargestDurationAfterAShortCall", {{0, 1}, {10, kLargest}}, {"0.0000%", "0.0000%"}},
-    {"InfiniteDuration", {{0, kInfinity}}, {"0.0000%"}},
-    {"StartsAtTheEndsOfInt64", {{kLowest, 1}, {kHighest, 1}}, {"0.0000%", "100.0000%"}},
-    {"StartsAtTheEndsOfInt64Reversed", {{kHighest, 1}, {kLowest, 1}}, {"100.0000%", "0.0000%"}},
-    {"OneCallAtTheLowestStart", {{kLowest, 0}}, {"0.0000%"}},
-    {"OneCallAtTheHighestStart", {{kHighest, kLargest}}, {"0.0000%"}},
+    {"LargestDuration", {{0, kLargest}}, {0}, {kLongest}},
+    {"LargestDurationAfterAShortCall", {{0, 1}, {10, kLargest}}, {0, 10}, {10, kLongest}},
+    {"InfiniteDuration", {{0, kInfinity}}, {0}, {kLongest}},
+    {"NotANumber", {{0, std::numeric_limits<double>::quiet_NaN()}}, {0}, {0}},
+    {"StartsAtTheEndsOfInt64", {{kLowest, 1}, {kHighest, 1}}, {0, kWhole}, {10, 10}},
+    {"StartsAtTheEndsOfInt64Reversed", {{kHighest, 1}, {kLowest, 1}}, {0, kWhole}, {10, 10}},
+    {"OneCallAtTheLowestStart", {{kLowest, 0}}, {0}, {0}},
+    {"OneCallAtTheHighestStart", {{kHighest, kLargest}}, {0}, {kLongest}},
 };
 
 class TimelinePageBounds : public testing::TestWithParam<PageBoundsCase> {};
 
-TEST_P(TimelinePageBounds, PlacesEveryBarWithinItsLane) {
+TEST_P(TimelinePageBounds, HoldsEveryCallWithinItsLane) {
     const PageBoundsCase& c = GetParam();
     rovik::timeline::Log log;
     for (const auto& [at, duration] : c.calls) {
@@ -716,23 +819,17 @@ TEST_P(TimelinePageBounds, PlacesEveryBarWithinItsLane) {
         call.duration = duration;
         log.calls.push_back(call);
     }
+    const rovik::timeline::PageColumns columns =
+        rovik::timeline::MakeColumns({rovik::timeline::Session{&log, "log.txt"}});
+    EXPECT_EQ(columns.start, c.starts);
+    EXPECT_EQ(columns.duration, c.durations);
     const std::string page = rovik::timeline::WriteHtml(log, "log.txt");
-    const std::size_t ticks = Occurrences(page, "<div class=\"tick\"");
-    EXPECT_GE(ticks, 2u);
-    EXPECT_LE(ticks, 16u);
-    for (std::size_t i = 0; i < c.lefts.size(); ++i) {
-        const std::string bar = "data-line=\"" + std::to_string(i + 1) + "\" style=\"left:";
-        const std::size_t at = page.find(bar);
-        ASSERT_NE(at, std::string::npos) << bar;
-        const std::size_t left = at + bar.size();
-        EXPECT_EQ(page.substr(left, page.find(';', left) - left), c.lefts[i]) << bar;
-        const std::string width = ";width:";
-        const std::size_t widthAt = page.find(width, left) + width.size();
-        const double percent = std::stod(page.substr(widthAt, page.find('%', widthAt) - widthAt));
-        EXPECT_GE(percent, 0.0) << bar;
-        EXPECT_LE(percent, 100.0) << bar;
-    }
-    for (const char* wrong : {"-0.", "nan", "inf"})
+    Numbers starts = DecodeColumn(ColumnText(page, "start"));
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(DecodeColumn(ColumnText(page, "duration")), c.durations);
+    for (const char* wrong : {"nan", "inf", "\"processStart\":-0"})
         EXPECT_EQ(page.find(wrong), std::string::npos) << wrong;
 }
 
@@ -740,6 +837,148 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimelinePageBounds, testing::ValuesIn(kPageBound
                          [](const testing::TestParamInfo<PageBoundsCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// Every operation of the list in a family of its own words, each with a colour told apart
+// from every other's; the operations of a family in its hue.
+struct FamilyCase {
+    const char* operation;
+    rovik::timeline::Family family;
+};
+
+TEST(TimelineColours, ComeByFamilyAndShade) {
+    using rovik::timeline::Family;
+    const std::vector<FamilyCase> cases = {
+        {"CreateSystem", Family::kCreationAndRelease},
+        {"CreateSystemFromPath", Family::kCreationAndRelease},
+        {"ReleaseSystem", Family::kCreationAndRelease},
+        {"ResetSystem", Family::kCreationAndRelease},
+        {"RovikPreRun", Family::kCreationAndRelease},
+        {"UpdateOnMemoryMapChange", Family::kCreationAndRelease},
+        {"ProgramRovik", Family::kProgramming},
+        {"ProgramRovikInDetectMode", Family::kProgramming},
+        {"ReleaseRovik", Family::kProgramming},
+        {"DisableAllRovik", Family::kProgramming},
+        {"ReadCounterValue", Family::kCountersAndTimers},
+        {"GetTimerRegIndex", Family::kCountersAndTimers},
+        {"ConvertCounterValue", Family::kCountersAndTimers},
+        {"GetCurrentState", Family::kQueries},
+        {"GetSystemModulePath", Family::kQueries},
+        {"HasPreciseBP", Family::kQueries},
+        {"IsPreciseBP", Family::kQueries},
+        {"CanAccessWhileRunning", Family::kQueries},
+        {"BreakpointSizeIsRequired", Family::kQueries},
+        {"ReserveEmuPin", Family::kPinsAndMacros},
+        {"CreateMacro", Family::kPinsAndMacros},
+        {"DSPHaltRefresh", Family::kOther},
+    };
+    for (const FamilyCase& c : cases)
+        EXPECT_EQ(rovik::timeline::FamilyOf(c.operation), c.family) << c.operation;
+
+    std::vector<std::string> operations(std::begin(rovikif::kOperationNames),
+                                        std::end(rovikif::kOperationNames));
+    std::sort(operations.begin(), operations.end());
+    const std::vector<std::string> colours = rovik::timeline::OperationColours(operations);
+    ASSERT_EQ(colours.size(), operations.size());
+    const auto rgb = [](const std::string& colour) {
+        return std::vector<int>{std::stoi(colour.substr(1, 2), nullptr, 16),
+                                std::stoi(colour.substr(3, 2), nullptr, 16),
+                                std::stoi(colour.substr(5, 2), nullptr, 16)};
+    };
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        ASSERT_EQ(colours[i].size(), 7u) << colours[i];
+        const std::vector<int> a = rgb(colours[i]);
+        // No operation red: red marks the failures. The hue of a colour that has one, in
+        // degrees.
+        const int high = std::max({a[0], a[1], a[2]}), low = std::min({a[0], a[1], a[2]});
+        if (high - low > 40 && a[0] == high) {
+            const double hue = 60.0 * (a[1] - a[2]) / (high - low);
+            EXPECT_FALSE(hue < 20 && hue > -15) << operations[i] << " " << colours[i];
+        }
+        for (std::size_t j = i + 1; j < operations.size(); ++j) {
+            const std::vector<int> b = rgb(colours[j]);
+            const int distance =
+                std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+            EXPECT_GE(distance, 40)
+                << operations[i] << " " << colours[i] << ", " << operations[j] << " " << colours[j];
+        }
+    }
+    // Within a family, the shades go from dark to light in the order of the names.
+    std::vector<std::string> creation;
+    for (const std::string& operation : operations) {
+        if (rovik::timeline::FamilyOf(operation) == Family::kCreationAndRelease)
+            creation.push_back(operation);
+    }
+    const std::vector<std::string> shades = rovik::timeline::OperationColours(creation);
+    ASSERT_GE(shades.size(), 3u);
+    EXPECT_TRUE(rovik::timeline::IsDark(shades.front())) << shades.front();
+    EXPECT_FALSE(rovik::timeline::IsDark(shades.back())) << shades.back();
+}
+
+// Each operation's figures from the records: the median and the 99th percentile by the
+// nearest rank.
+TEST(TimelineCompare, FiguresByNearestRankAndTheirChange) {
+    std::string text;
+    for (int i = 1; i <= 200; ++i)
+        text += Record("GetCurrentState(systemId=1) = 0", 9, i * 100, std::to_string(i) + ".0",
+                       i % 50 == 0 ? "\"late\"" : "null") +
+                "\n";
+    text += Record("ReadCounterValue(systemId=1) = 0", 9, 30000, "7.5") + "\n";
+    const rovik::timeline::Log log = rovik::timeline::ReadLog(text);
+    const std::vector<rovik::timeline::OperationFigures> figures = rovik::timeline::FiguresOf(log);
+    ASSERT_EQ(figures.size(), 2u);
+    EXPECT_EQ(figures[0].operation, "GetCurrentState");
+    EXPECT_EQ(figures[0].calls, 200u);
+    EXPECT_EQ(figures[0].withText, 4u);
+    EXPECT_DOUBLE_EQ(figures[0].median, 100);
+    EXPECT_DOUBLE_EQ(figures[0].percentile99, 198);
+    EXPECT_EQ(figures[1].operation, "ReadCounterValue");
+    EXPECT_DOUBLE_EQ(figures[1].median, 7.5);
+    EXPECT_DOUBLE_EQ(figures[1].percentile99, 7.5);
+
+    const std::vector<std::tuple<double, double, std::string>> changes = {
+        {100, 112.5, "+12.5 %"}, {100, 97, "-3 %"}, {4, 4, "0 %"}, {0, 3, "new"}, {2, 0, "-100 %"},
+    };
+    for (const auto& [a, b, change] : changes)
+        EXPECT_EQ(rovik::timeline::Change(a, b), change) << a << " " << b;
+}
+
+// Two logs on one page: the lanes of both, each log's own columns, and a row per operation
+// of either with its figures in A and B.
+TEST(TimelineCompare, PageHoldsBothLogsAndATableOfEachOperation) {
+    const rovik::timeline::Log a =
+        rovik::timeline::ReadLog(Record("CreateSystem(systemId=1) = 0", 7, 0, "100.0") + "\n" +
+                                 Record("GetCurrentState(systemId=1) = 0", 7, 200, "2.0") + "\n" +
+                                 Record("GetCurrentState(systemId=1) = 0", 7, 300, "4.0") + "\n");
+    const rovik::timeline::Log b =
+        rovik::timeline::ReadLog(Record("CreateSystem(systemId=1) = 0", 8, 5000, "80.0") + "\n" +
+                                 Record("GetCurrentState(systemId=1) = 0", 8, 5200, "3.0") + "\n" +
+                                 Record("ResetSystem(systemId=2) = 0", 8, 5300, "1.0") + "\n");
+    const std::string page = rovik::timeline::WriteCompareHtml({&a, "a.txt"}, {&b, "b<2>.txt"});
+    EXPECT_NE(page.find("<title>RovikIF calls: a.txt and b&lt;2&gt;.txt</title>"),
+              std::string::npos);
+    EXPECT_NE(page.find("\"sessions\":[\"A\",\"B\"],\"compare\":true"), std::string::npos);
+    EXPECT_EQ(Occurrences(page, "<div class=\"lane\""), 3u);
+    EXPECT_EQ(Occurrences(page, "data-process=\"7\" data-system=\"1\" data-session=\"0\""), 1u);
+    EXPECT_EQ(Occurrences(page, "data-process=\"8\" data-system=\"1\" data-session=\"1\""), 1u);
+    EXPECT_EQ(Occurrences(page, "data-process=\"8\" data-system=\"2\" data-session=\"1\""), 1u);
+    // Each process from its own first call: B's starts count from 5000.
+    Numbers starts = DecodeColumn(ColumnText(page, "start"));
+    EXPECT_EQ(starts, (Numbers{0, 200, 100, 0, 200, 300}));
+    EXPECT_NE(page.find("<tr data-op=\"CreateSystem\"><td class=\"name\"><span class=\"key\" "
+                        "style=\"background:"),
+              std::string::npos);
+    EXPECT_NE(page.find("CreateSystem</td><td>1</td><td>1</td><td>100.0</td><td>80.0</td><td "
+                        "class=\"faster\">-20 %</td><td>100.0</td><td>80.0</td><td "
+                        "class=\"faster\">-20 %</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(page.find("GetCurrentState</td><td>2</td><td>1</td><td>2.0</td><td>3.0</td><td "
+                        "class=\"slower\">+50 %</td><td>4.0</td><td>3.0</td><td "
+                        "class=\"faster\">-25 %</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(page.find("ResetSystem</td><td>0</td><td>1</td><td>&ndash;</td><td>1.0</td><td>"
+                        "&ndash;</td><td>&ndash;</td><td>1.0</td><td>&ndash;</td></tr>"),
+              std::string::npos);
+}
 
 TEST(TimelineNumbers, AreShortest) {
     EXPECT_EQ(rovik::timeline::FormatNumber(12.4), "12.4");

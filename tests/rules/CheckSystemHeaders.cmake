@@ -62,9 +62,16 @@ if(count EQUAL 0)
   message(FATAL_ERROR "CheckSystemHeaders: no sources under ${SOURCE_DIR}")
 endif()
 
+# Headers the build makes from files of the project that are no template (the timeline page's
+# script and style, by tools/rovik/timeline/EmbedText.cmake).
+set(made_by_the_build TimelinePageText.h)
+
 # Whether the quoted include `name` of a file in `directory` is a file of the project.
 function(project_file directory name out)
   set(${out} TRUE PARENT_SCOPE)
+  if(name IN_LIST made_by_the_build)
+    return()
+  endif()
   foreach(root IN ITEMS ${directory} ${include_roots})
     if(EXISTS ${SOURCE_DIR}/${root}/${name} OR EXISTS ${SOURCE_DIR}/${root}/${name}.in)
       return()

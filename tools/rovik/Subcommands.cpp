@@ -57,16 +57,21 @@ CommandRun AddCheck(CLI::App& command, Options& options) {
     };
 }
 
-// rovik timeline LOG [-o PAGE] [--json EVENTS]
+// rovik timeline LOG [LOG] [-o PAGE] [--json EVENTS]
 CommandRun AddTimeline(CLI::App& command, Options&) {
     auto timeline = std::make_shared<TimelineOptions>();
-    command.add_option("LOG", timeline->log, "the log file")->required();
+    command
+        .add_option("LOG", timeline->logs,
+                    "the log file; two logs, A and B, are drawn side by side on one page")
+        ->required()
+        ->expected(1, 2);
     command.add_option("-o,--output", timeline->html,
-                       "the page (default: LOG with \".html\" appended; when it is standard "
-                       "output, rovik's own lines go to standard error)");
+                       "the page (default: LOG with \".html\" appended, for two logs A's "
+                       "name with \".compare.html\" in place of its extension; when it is "
+                       "standard output, rovik's own lines go to standard error)");
     command.add_option("--json", timeline->json,
-                       "also write the calls as trace events (Trace Event Format); not the "
-                       "page's file, however spelt");
+                       "also write the calls as trace events (Trace Event Format), of one "
+                       "log only; not the page's file, however spelt");
     return [timeline] { return MakeTimeline(*timeline); };
 }
 

@@ -38,9 +38,9 @@ constexpr const char* kExitCodes = R"(Exit status:
           run); 1 the system cannot be created, or a line too long; 2 a usage
           error; 3 as for run; 130 Ctrl-C where standard input is not a
           terminal.
-  timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
-          call records, an output is the log or cannot be written; 2 a usage error (the
-          page and the trace events one file, compared once opened).
+  timeline: 0 the page (and the trace events) written; 1 a log cannot be read, holds no
+          call records, an output is a log or cannot be written; 2 a usage error (the
+          page and the trace events one file, compared once opened; --json with two logs).
   all:    1 when the output cannot be written; 128+N ended by signal N (SIGTERM, SIGHUP).
 rovik's module line names the file RovikIF loaded for the system, and the variable
 (ROVIKIF_MODULE_OVERRIDE, ROVIKIF_MODULE_OVERRIDE_<id>) when one chose it in place of --module.

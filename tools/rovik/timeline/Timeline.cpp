@@ -3,6 +3,7 @@
 #include "timeline/Timeline.h"
 
 #include "common/ExitStatus.h"
+#include "timeline/Page.h"
 #include "timeline/TimelineRecords.h"
 #include "timeline/TimelineWriters.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -139,10 +141,49 @@ void NoteMalformed(const std::string& name, const timeline::Log& log) {
     std::fprintf(stderr, "%s\n", note.c_str());
 }
 
+// The page's default name: the log's with ".html" appended; for two logs, the first's with
+// its extension (if any) replaced by ".compare.html".
+std::string DefaultPage(const std::vector<std::string>& logs) {
+    if (logs.size() == 1)
+        return logs[0] + ".html";
+    const std::string& first = logs[0];
+    const std::size_t name = first.find_last_of("/\\") + 1;
+    const std::size_t dot = first.rfind('.');
+    const bool extension = dot != std::string::npos && dot > name;
+    return (extension ? first.substr(0, dot) : first) + ".compare.html";
+}
+
+// A log read: its text's calls and the file's identity.
+struct ReadLog {
+    std::string path;
+    timeline::Log log;
+    platform::FileIdentity identity;
+    bool identified = false;
+};
+
+std::size_t LaneCount(const timeline::Log& log) {
+    std::set<std::pair<std::uint32_t, int>> lanes;
+    for (const timeline::Call& call : log.calls)
+        lanes.emplace(call.process, call.system);
+    return lanes.size();
+}
+
+std::string BaseName(std::string path) {
+    const auto separator = path.find_last_of("/\\");
+    if (separator != std::string::npos)
+        path.erase(0, separator + 1);
+    return path;
+}
+
 } // namespace
 
 int MakeTimeline(const TimelineOptions& options) {
-    Output page(options.html.empty() ? options.log + ".html" : options.html, "the page");
+    if (options.logs.size() > 1 && !options.json.empty()) {
+        std::fprintf(stderr, "rovik: --json takes one log: the trace events of two would be "
+                             "one trace of both\n");
+        return kExitUsage;
+    }
+    Output page(options.html.empty() ? DefaultPage(options.logs) : options.html, "the page");
     Output events(options.json, "the trace events");
     const auto sameOutputs = [&] {
         std::fprintf(stderr, "rovik: the page and the trace events would both be %s\n",
@@ -153,23 +194,27 @@ int MakeTimeline(const TimelineOptions& options) {
     if (!events.path.empty() && std::filesystem::path(page.path).lexically_normal() ==
                                     std::filesystem::path(events.path).lexically_normal())
         return sameOutputs();
-    std::string text, reason;
-    platform::FileIdentity logIdentity;
-    bool logIdentified = false;
-    if (!ReadFile(options.log, text, logIdentity, logIdentified, reason)) {
-        std::fprintf(stderr, "rovik: cannot read the log %s: %s\n", options.log.c_str(),
-                     reason.c_str());
-        return kExitFailed;
+    std::vector<ReadLog> logs(options.logs.size());
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        ReadLog& read = logs[i];
+        read.path = options.logs[i];
+        std::string text, reason;
+        if (!ReadFile(read.path, text, read.identity, read.identified, reason)) {
+            std::fprintf(stderr, "rovik: cannot read the log %s: %s\n", read.path.c_str(),
+                         reason.c_str());
+            return kExitFailed;
+        }
+        read.log = timeline::ReadLog(text);
+        NoteMalformed(read.path, read.log);
+        if (read.log.calls.empty()) {
+            std::fprintf(stderr,
+                         "rovik: %s holds no call records (RovikIF writes them when "
+                         "ROVIKIF_TRACE_CALLS is 1 and VEKO_TRACE_LOGGING 1 or more)\n",
+                         read.path.c_str());
+            return kExitFailed;
+        }
     }
-    const timeline::Log log = timeline::ReadLog(text);
-    NoteMalformed(options.log, log);
-    if (log.calls.empty()) {
-        std::fprintf(stderr,
-                     "rovik: %s holds no call records (RovikIF writes them when "
-                     "ROVIKIF_TRACE_CALLS is 1 and VEKO_TRACE_LOGGING 1 or more)\n",
-                     options.log.c_str());
-        return kExitFailed;
-    }
+    std::string reason;
 
     // The outputs compared by the files they name once opened, whatever their spelling: with
     // the log, with each other, with standard output.
@@ -190,10 +235,12 @@ int MakeTimeline(const TimelineOptions& options) {
                          output->path.c_str(), reason.c_str());
             return refuse(kExitFailed);
         }
-        if (output->Is(logIdentity, logIdentified)) {
-            std::fprintf(stderr, "rovik: %s is the log itself, it is left as it is\n",
-                         output->path.c_str());
-            return refuse(kExitFailed);
+        for (const ReadLog& read : logs) {
+            if (output->Is(read.identity, read.identified)) {
+                std::fprintf(stderr, "rovik: %s is the log itself, it is left as it is\n",
+                             output->path.c_str());
+                return refuse(kExitFailed);
+            }
         }
         if (output == &events && events.Is(page.identity, page.identified))
             return refuse(sameOutputs());
@@ -208,20 +255,24 @@ int MakeTimeline(const TimelineOptions& options) {
             says = stderr;
     }
 
-    std::string name = options.log;
-    const auto separator = name.find_last_of("/\\");
-    if (separator != std::string::npos)
-        name.erase(0, separator + 1);
-    if (!page.Write(timeline::WriteHtml(log, name), reason)) {
+    const std::string html =
+        logs.size() == 1 ? timeline::WriteHtml(logs[0].log, BaseName(logs[0].path))
+                         : timeline::WriteCompareHtml({&logs[0].log, BaseName(logs[0].path)},
+                                                      {&logs[1].log, BaseName(logs[1].path)});
+    if (!page.Write(html, reason)) {
         std::fprintf(stderr, "rovik: cannot write the page %s: %s\n", page.path.c_str(),
                      reason.c_str());
         return kExitFailed;
     }
     std::size_t lanes = 0;
-    for (const timeline::ProcessLanes& process : timeline::ArrangeLanes(log))
-        lanes += process.lanes.size();
-    std::fprintf(says, "rovik: %s calls on %s %s in %s\n", std::to_string(log.calls.size()).c_str(),
+    std::string calls;
+    for (const ReadLog& read : logs) {
+        lanes += LaneCount(read.log);
+        calls += (calls.empty() ? "" : " and ") + std::to_string(read.log.calls.size());
+    }
+    std::fprintf(says, "rovik: %s calls on %s %s in %s\n", calls.c_str(),
                  std::to_string(lanes).c_str(), lanes == 1 ? "lane" : "lanes", page.path.c_str());
+    const timeline::Log& log = logs[0].log;
     if (!events.path.empty()) {
         if (!events.Write(timeline::WriteTraceEvents(log), reason)) {
             std::fprintf(stderr, "rovik: cannot write the trace events %s: %s\n",

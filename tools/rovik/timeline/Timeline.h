@@ -3,18 +3,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace rovik {
 
 struct TimelineOptions {
-    std::string log;
-    std::string html; // empty: the log's name with ".html" appended
+    std::vector<std::string> logs; // one, or two drawn side by side
+    std::string html; // empty: the log's name with ".html" appended; for two, the first's
+                      // with its extension replaced by ".compare.html"
+
     std::string json; // empty: no trace events
 };
 
-// Reads the log and writes the outputs: kExitDone, or kExitFailed (with a message) when the
-// log cannot be read, holds no call records, or an output cannot be written. Malformed
-// records are skipped and counted in a note on standard error.
+// Reads the log (or both) and writes the outputs: kExitDone, or kExitFailed (with a message)
+// when a log cannot be read, holds no call records, or an output cannot be written;
+// kExitUsage for trace events of two logs. Malformed records are skipped and counted in a
+// note on standard error.
 int MakeTimeline(const TimelineOptions& options);
 
 } // namespace rovik
