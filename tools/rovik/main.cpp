@@ -6,6 +6,7 @@
 #include "RovikVersion.h"
 #include "Script.h"
 #include "Timeline.h"
+#include "verify/Verify.h"
 
 #include "platform/console.h"
 #include "platform/program_file.h"
@@ -42,6 +43,7 @@ constexpr const char* kExitCodes = R"(Exit status:
   prompt: 0 after quit or end of input (at a terminal Ctrl-C drops the line, or stops a
           run); 1 the system cannot be created, or a line too long; 3 as for run;
           130 Ctrl-C where standard input is not a terminal.
+  verify: 0 nothing found; 1 findings (each named, with what was seen); 2 a usage error.
   timeline: 0 the page (and the trace events) written; 1 the log cannot be read, holds no
           call records, an output is the log or cannot be written; 2 a usage error (the
           page and the trace events one file, compared once opened).
@@ -142,6 +144,34 @@ int RunCommand(int argc, char** argv) {
     bool checkJson = false;
     check->add_flag("--json", checkJson, "print the report as one JSON object");
 
+    rovik::VerifyOptions verifyOptions;
+    CLI::App* verify = app.add_subcommand(
+        "verify", "stress an entity module in child processes: its lifecycle, its operations "
+                  "with boundary values, its error texts, calls from many threads");
+    verify->add_option("MODULE", verifyOptions.module, "the module's path")->required();
+    verify->add_option("--threads", verifyOptions.threads, "threads of the threads stage")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
+    verify->add_option("--seconds", verifyOptions.seconds, "how long the threads call")
+        ->check(CLI::Range(0.01, 3600.0))
+        ->capture_default_str();
+    verify
+        ->add_option("--seed", verifyOptions.seed,
+                     "the seed of the threads' calls (default: a new one, reported)")
+        ->each([&](const std::string&) { verifyOptions.seedGiven = true; });
+    verify->add_flag("--acts", verifyOptions.acts,
+                     "also call the operations that act on the target (reset, units, pins); "
+                     "always on the simulator");
+    verify->add_flag("--json", verifyOptions.json, "print the report as one JSON object");
+    // For the tests and for the children rovik verify runs; not in --help.
+    verify->add_option("--hang-limit", verifyOptions.hangLimit)
+        ->check(CLI::Range(0.1, 3600.0))
+        ->group("");
+    verify->add_option("--cycles", verifyOptions.cycles)->check(CLI::Range(0, 100000))->group("");
+    verify->add_option("--stage", verifyOptions.stage)->group("");
+    verify->add_option("--resume-after", verifyOptions.resumeAfter)->group("");
+    verify->footer(Footer());
+
     rovik::TimelineOptions timelineOptions;
     CLI::App* timeline = app.add_subcommand(
         "timeline", "draw the call records of a RovikIF log as a page, a lane per system");
@@ -161,7 +191,7 @@ int RunCommand(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? rovik::kExitDone : rovik::kExitUsage;
     }
-    if (!lines.empty() && (*run || *check || *timeline)) {
+    if (!lines.empty() && (*run || *check || *timeline || *verify)) {
         std::fprintf(stderr, "rovik: -c runs its lines as a script: it takes no command\n");
         return rovik::kExitUsage;
     }
@@ -176,6 +206,9 @@ int RunCommand(int argc, char** argv) {
                 options, module, checkJson ? rovik::CheckFormat::kJson : rovik::CheckFormat::kText);
         if (*timeline)
             return rovik::MakeTimeline(timelineOptions);
+        if (*verify)
+            return verifyOptions.stage.empty() ? rovik::VerifyModule(verifyOptions)
+                                               : rovik::VerifyStage(verifyOptions);
         return rovik::RunPrompt(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "rovik: %s\n", error.what());
