@@ -170,6 +170,7 @@ int RunCommand(int argc, char** argv) {
     verify->add_option("--cycles", verifyOptions.cycles)->check(CLI::Range(0, 100000))->group("");
     verify->add_option("--stage", verifyOptions.stage)->group("");
     verify->add_option("--resume-after", verifyOptions.resumeAfter)->group("");
+    verify->add_option("--avoid", verifyOptions.avoid)->group("");
     verify->footer(Footer());
 
     rovik::TimelineOptions timelineOptions;

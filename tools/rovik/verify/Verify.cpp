@@ -99,6 +99,10 @@ std::vector<std::string> ChildArguments(const VerifyOptions& options, const char
     }
     if (options.acts)
         arguments.push_back("--acts");
+    for (const std::string& call : options.avoid) {
+        arguments.push_back("--avoid");
+        arguments.push_back(call);
+    }
     arguments.push_back(options.module);
     return arguments;
 }
@@ -295,7 +299,14 @@ void PrintJson(const VerifyOptions& options, const Report& report) {
 
 } // namespace
 
-int VerifyModule(const VerifyOptions& options) {
+// The call of a single-call finding's script: its last line.
+std::string LastLine(const std::string& script) {
+    const std::size_t end = script.find_last_of('\n');
+    return end == std::string::npos ? script : script.substr(end + 1);
+}
+
+int VerifyModule(const VerifyOptions& given) {
+    VerifyOptions options = given;
     Report report;
     report.module = options.module;
     for (const StageInfo& stage : kStages) {
@@ -307,6 +318,8 @@ int VerifyModule(const VerifyOptions& options) {
             if (failedAt == -2 || !stage.resumable || failedAt < 0)
                 break;
             resumeAfter = failedAt;
+            // The later stages do not make the call again.
+            options.avoid.push_back(LastLine(stageReport.findings.back().script));
         }
     }
     if (options.json)

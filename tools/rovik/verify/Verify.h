@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rovik {
 
@@ -23,6 +24,8 @@ struct VerifyOptions {
     // including the one that crashed or hung an earlier child).
     std::string stage;
     long resumeAfter = -1;
+    // Calls (as script lines) that crashed or hung an earlier stage: not made again.
+    std::vector<std::string> avoid;
 };
 
 // The parent: runs each stage in a child and reports. 0 nothing found, 1 findings.

@@ -27,6 +27,8 @@ class ChildContext {
     void* EntryPoint(const char* name) const;
     // RovikIF's message text, as its failed creations hand it out.
     const char* MessageText() const { return messageText_; }
+    // Whether the call crashed or hung an earlier stage (it is not made again).
+    bool Avoided(const Call& call) const;
     // A text the module handed back, not one of RovikIF's own.
     bool ModuleText(const char* text) const { return text != nullptr && text != messageText_; }
 
@@ -35,8 +37,10 @@ class ChildContext {
     std::vector<const VerifiedOperation*> Operations(bool report) const;
 
     // Announces the next call to the parent: false when it is one to pass over (a resumed
-    // child), which is then not made.
+    // child), which is then not made. A stage's set-up (its systems' creations and releases)
+    // is made by every child of the stage and is never passed over.
     bool Announce(const std::string& description, const std::string& script);
+    void AnnounceSetUp(const std::string& description, const std::string& script);
     // A finding, sent once per name and key (an operation, or "").
     void Finding(const std::string& name, const std::string& key, const std::string& call,
                  const std::string& seen, const std::string& script);
@@ -48,6 +52,7 @@ class ChildContext {
     bool simulator_ = false;
     const char* messageText_ = nullptr;
     long callIndex_ = 0;
+    std::string failedCall_; // the call a resumed child goes on after, made no more
     std::set<std::string> found_;
 };
 

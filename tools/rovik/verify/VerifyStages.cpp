@@ -74,6 +74,11 @@ bool ChildContext::Open() {
     return true;
 }
 
+bool ChildContext::Avoided(const Call& call) const {
+    return std::find(options_.avoid.begin(), options_.avoid.end(), ScriptLine(call)) !=
+           options_.avoid.end();
+}
+
 bool ChildContext::Exports(const char* name) const {
     return std::find(exports_.begin(), exports_.end(), name) != exports_.end();
 }
@@ -111,10 +116,17 @@ std::vector<const VerifiedOperation*> ChildContext::Operations(bool report) cons
 
 bool ChildContext::Announce(const std::string& description, const std::string& script) {
     const long index = callIndex_++;
-    if (index <= options_.resumeAfter)
+    if (index == options_.resumeAfter)
+        failedCall_ = description;
+    // The call that failed is passed over wherever it comes again (the timed repeats).
+    if (index <= options_.resumeAfter || description == failedCall_)
         return false;
     SendLine({"call", std::to_string(index), description, script});
     return true;
+}
+
+void ChildContext::AnnounceSetUp(const std::string& description, const std::string& script) {
+    SendLine({"call", "-1", description, script});
 }
 
 void ChildContext::Finding(const std::string& name, const std::string& key, const std::string& call,
@@ -131,10 +143,9 @@ bool CreateForStage(ChildContext& context, int system) {
     const std::string description = "CreateSystem (system " + std::to_string(system) + ")";
     const std::string script = "CreateSystem system=" + std::to_string(system);
     char* text = nullptr;
-    int result = 0;
-    if (context.Announce(description, script))
-        result =
-            CreateSystemFromPath(system, context.Options().module.c_str(), nullptr, nullptr, &text);
+    context.AnnounceSetUp(description, script);
+    const int result =
+        CreateSystemFromPath(system, context.Options().module.c_str(), nullptr, nullptr, &text);
     if (result == 0 && text == nullptr)
         return true;
     context.Finding("creation-fails", "", description,
@@ -147,9 +158,9 @@ bool CreateForStage(ChildContext& context, int system) {
 
 void Release(ChildContext& context, int system) {
     char* text = nullptr;
-    if (context.Announce("ReleaseSystem (system " + std::to_string(system) + ")",
-                         "ReleaseSystem system=" + std::to_string(system)))
-        ReleaseSystem(system, &text);
+    context.AnnounceSetUp("ReleaseSystem (system " + std::to_string(system) + ")",
+                          "ReleaseSystem system=" + std::to_string(system));
+    ReleaseSystem(system, &text);
 }
 
 // The threads running now that were not among `before`.
@@ -271,6 +282,8 @@ void LifecycleStage(ChildContext& context) {
     // Threads that a module stops in its ReleaseSystem may take a moment to end.
     std::vector<std::uint32_t> left = NewThreads(before);
     for (int wait = 0; wait < 100 && !left.empty(); ++wait) {
+        // The parent hears from the child while it waits, which is no hang.
+        SendLine({"waiting"});
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         left = NewThreads(before);
     }
@@ -327,6 +340,8 @@ void ScalarStage(ChildContext& context) {
         void* const entryPoint =
             operation->direct != nullptr ? context.EntryPoint(operation->entryPoint) : nullptr;
         for (const Call& call : CallsOf(*operation)) {
+            if (context.Avoided(call))
+                continue;
             const std::string line = ScriptLine(call);
             bool badBool = false;
             if (entryPoint != nullptr &&
@@ -411,6 +426,8 @@ void TextsStage(ChildContext& context) {
     int checked = 0;
     for (const VerifiedOperation* operation : operations) {
         for (const Call& call : CallsOf(*operation)) {
+            if (context.Avoided(call))
+                continue;
             const std::string line = ScriptLine(call);
             if (!context.Announce(line + " (system 1)", line))
                 continue;

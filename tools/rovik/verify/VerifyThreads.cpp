@@ -204,8 +204,7 @@ void ThreadsRun::Run() {
         systems.push_back(kOwnFrom + t);
     for (const int system : systems) {
         char* text = nullptr;
-        if (!context_.Announce("CreateSystem (system " + std::to_string(system) + ")", ""))
-            continue;
+        context_.AnnounceSetUp("CreateSystem (system " + std::to_string(system) + ")", "");
         const int created =
             CreateSystemFromPath(system, options.module.c_str(), nullptr, nullptr, &text);
         if (created != 0 || text != nullptr) {
@@ -219,8 +218,8 @@ void ThreadsRun::Run() {
     for (const int system : systems) {
         std::vector<Answer>& answers = alone_[system];
         for (const Call& call : calls_) {
-            context_.Announce(ScriptLine(call) + " on system " + std::to_string(system) + ", alone",
-                              "");
+            context_.AnnounceSetUp(
+                ScriptLine(call) + " on system " + std::to_string(system) + ", alone", "");
             char* text = nullptr;
             const long long result = call.operation->call(system, call.value, call.flag, &text);
             answers.push_back(Keep(result, text));
@@ -275,8 +274,8 @@ void ThreadsRun::Run() {
                   std::to_string(seed_)});
     for (const int system : systems) {
         char* text = nullptr;
-        if (context_.Announce("ReleaseSystem (system " + std::to_string(system) + ")", ""))
-            ReleaseSystem(system, &text);
+        context_.AnnounceSetUp("ReleaseSystem (system " + std::to_string(system) + ")", "");
+        ReleaseSystem(system, &text);
     }
 }
 
@@ -287,8 +286,10 @@ void ThreadsStage(ChildContext& context) {
     for (const VerifiedOperation* operation : context.Operations(false)) {
         if (operation->acts)
             continue;
-        for (const Call& call : CallsOf(*operation))
-            calls.push_back(call);
+        for (const Call& call : CallsOf(*operation)) {
+            if (!context.Avoided(call))
+                calls.push_back(call);
+        }
     }
     if (calls.empty()) {
         SendLine({"note", "the module exports no operation that only asks: the threads only "
