@@ -80,7 +80,10 @@ foreach(i RANGE ${last})
   execute_process(COMMAND ${ROVIK} run --module ${MODULE} ${file}
                   RESULT_VARIABLE replayed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   if(name_${i} MATCHES "\\.crash$")
-    if(replayed EQUAL 0 OR output MATCHES "at the end\\)")
+    # Wine passes the status of a process that crashed on as 0 once its debugger has reported
+    # the exception: its report stands for the status there.
+    if(output MATCHES "at the end\\)" OR
+       (replayed EQUAL 0 AND NOT "${output}${errors}" MATCHES "Unhandled exception"))
       message(FATAL_ERROR "the script of ${name_${i}} did not crash rovik run (${replayed}):\n"
                           "${script_${i}}\n${output}\n${errors}")
     endif()
