@@ -10,6 +10,14 @@ install(TARGETS RovikIF EXPORT RovikIFTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/rovikif DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
+# The entry-point headers alone, for an entity module's build (RovikIF::EntityHeaders): a
+# module includes rovikif/rovikif_entity.h and links nothing of RovikIF.
+add_library(rovikif_entity_headers INTERFACE)
+target_include_directories(rovikif_entity_headers INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+set_target_properties(rovikif_entity_headers PROPERTIES EXPORT_NAME EntityHeaders)
+install(TARGETS rovikif_entity_headers EXPORT RovikIFTargets)
+
 set(ROVIKIF_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/RovikIF)
 install(EXPORT RovikIFTargets NAMESPACE RovikIF:: DESTINATION ${ROVIKIF_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/RovikIFConfig.cmake.in
@@ -27,7 +35,10 @@ file(RELATIVE_PATH pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 set(ROVIKIF_PC_PREFIX "\${pcfiledir}/${pc_up}")
 set(ROVIKIF_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/rovikif.pc.in ${PROJECT_BINARY_DIR}/rovikif.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/rovikif.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/rovikif-entity.pc.in ${PROJECT_BINARY_DIR}/rovikif-entity.pc
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/rovikif.pc ${PROJECT_BINARY_DIR}/rovikif-entity.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The host tool and the simulator side by side, where rovik looks for its default module.
 # The installed rovik finds the library in ../lib on Linux; on Windows the DLL lies beside it.
@@ -66,3 +77,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/session.rovik
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/python/session.py
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/python)
+# The entity-module template, a project of its own that builds against this installation.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/entity-template
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -49,7 +49,7 @@ check() {
     fi
 }
 
-check "" $'run \ncheck \ntimeline ' ""
+check "" $'run \ncheck \nverify \ntimeline ' ""
 check "ti" "timeline " ti
 check "--tr" $'--trace \n--trace-calls ' run --tr
 check "--j" "--json " check --j
@@ -58,6 +58,8 @@ check "-" $'-h \n--help \n-o \n--output \n--json ' timeline LOG -
 # the directories among them.
 check "$files/" "$(printf '%s\n' "$files/module.dll" "$files/module.so" "$files/sub" | sort)" \
     check "$files/"
+check "$files/" "$(printf '%s\n' "$files/module.dll" "$files/module.so" "$files/sub" | sort)" \
+    verify "$files/"
 check "$files/" "$(printf '%s\n' "$files/session.rovik" "$files/sub" | sort)" run "$files/"
 check "$files/" "$(printf '%s\n' "$files/page.html" "$files/sub" | sort)" timeline LOG -o "$files/"
 check "$files/n" "$files/notes.txt" timeline "$files/n"

@@ -7,6 +7,7 @@
 #include "OperationList.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -68,8 +69,66 @@ void PassGate(const char* entryPoint) {
 #endif
 }
 
+// The faults planted in the variants for rovik verify, each defined by TEST_ENTITY_FAULT_<name>,
+// made before the call is recorded; `first` is the entry point's first argument.
+[[maybe_unused]] void PlantedFault(const char* entryPoint, std::int64_t first, char** errorText) {
+    [[maybe_unused]] const auto is = [&](const char* name) {
+        return std::strcmp(entryPoint, name) == 0;
+    };
+#ifdef TEST_ENTITY_FAULT_CRASH_ON_INDEX
+    // An index it never expected: a write through a null pointer.
+    static int* volatile nowhere = nullptr;
+    if (is("GetCounterRegIndex") && first == 65535)
+        *nowhere = 1;
+#endif
+#ifdef TEST_ENTITY_FAULT_THREAD_AFTER_RELEASE
+    // A worker started at the first creation that no release stops.
+    static std::once_flag started;
+    if (is("CreateSystem"))
+        std::call_once(started, [] {
+            std::thread([] {
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }).detach();
+        });
+#endif
+#ifdef TEST_ENTITY_FAULT_LEAK
+    // 4 KiB kept at every creation and never given back (still reachable from the list).
+    struct Kept {
+        Kept* next;
+        char bytes[4096];
+    };
+    static Kept* kept = nullptr;
+    if (is("CreateSystem")) {
+        Kept* block = new Kept;
+        std::memset(block->bytes, 1, sizeof(block->bytes));
+        block->next = kept;
+        kept = block;
+    }
+#endif
+#ifdef TEST_ENTITY_FAULT_TEXT_REUSED
+    // One buffer for every text, written again at the next call on any system: the text a host
+    // holds changes under it, as it would had the module freed it and the memory been reused.
+    static char text[64];
+    if (is("GetCurrentState")) {
+        std::snprintf(text, sizeof(text), "test entity: no state of system %lld",
+                      static_cast<long long>(first));
+        *errorText = text;
+    }
+#endif
+#ifdef TEST_ENTITY_FAULT_BLOCKS
+    // A call that blocks for 30 s, on one value.
+    if (is("GetTimerRegIndex") && first == 255)
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+#endif
+    (void)first;
+    (void)errorText;
+}
+
 // Records the call, applies the configured error text, and answers the configured result.
 template <typename... Args> int Answer(const char* entryPoint, char** errorText, Args... args) {
+    const std::int64_t arguments[] = {Widen(args)..., 0};
+    PlantedFault(entryPoint, arguments[0], errorText);
     PassGate(entryPoint);
     std::unique_lock<std::mutex> hold(recordLock);
     (StoreOutValue(args), ...);
@@ -196,6 +255,13 @@ ENTRY bool HasPreciseBP(int systemId, bool flag, char** errorText) {
 }
 ENTRY bool IsPreciseBP(int systemId, int kind, char** errorText) {
     return Answer("IsPreciseBP", errorText, systemId, kind) != 0;
+}
+#endif
+#ifdef TEST_ENTITY_FAULT_BOOL_TWO
+// The variant built without the generated CanAccessWhileRunning: a bool answered as the byte 2.
+ENTRY unsigned char CanAccessWhileRunning(int systemId, char** errorText) {
+    Answer("CanAccessWhileRunning", errorText, systemId);
+    return 2;
 }
 #endif
 #endif // TEST_ENTITY_WITHOUT_FORWARDED

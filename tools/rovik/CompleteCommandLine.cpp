@@ -25,10 +25,10 @@ struct FileArgument {
     const char* extensions;
 };
 constexpr FileArgument kFileArguments[] = {
-    {"", "--module", ".dll .so"},    {"run", "--module", ".dll .so"},
-    {"run", "SCRIPT", ".rovik"},     {"check", "MODULE", ".dll .so"},
-    {"timeline", "LOG", ""},         {"timeline", "--output", ".html"},
-    {"timeline", "--json", ".json"},
+    {"", "--module", ".dll .so"},      {"run", "--module", ".dll .so"},
+    {"run", "SCRIPT", ".rovik"},       {"check", "MODULE", ".dll .so"},
+    {"verify", "MODULE", ".dll .so"},  {"timeline", "LOG", ""},
+    {"timeline", "--output", ".html"}, {"timeline", "--json", ".json"},
 };
 
 bool PrintFiles(std::string_view command, std::string_view name) {

@@ -5,6 +5,7 @@
 #include "script/RunScript.h"
 #include "script/Script.h"
 #include "timeline/Timeline.h"
+#include "verify/Verify.h"
 
 #include <memory>
 #include <string>
@@ -57,6 +58,36 @@ CommandRun AddCheck(CLI::App& command, Options& options) {
     };
 }
 
+// rovik verify MODULE [--threads N] [--seconds S] [--seed N] [--acts] [--json]
+CommandRun AddVerify(CLI::App& command, Options&) {
+    auto verify = std::make_shared<VerifyOptions>();
+    command.add_option("MODULE", verify->module, "the module's path")->required();
+    command.add_option("--threads", verify->threads, "threads of the threads stage")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
+    command.add_option("--seconds", verify->seconds, "how long the threads call")
+        ->check(CLI::Range(0.01, 3600.0))
+        ->capture_default_str();
+    command
+        .add_option("--seed", verify->seed,
+                    "the seed of the threads' calls (default: a new one, reported)")
+        ->each([verify](const std::string&) { verify->seedGiven = true; });
+    command.add_flag("--acts", verify->acts,
+                     "also call the operations that act on the target (reset, units, pins); "
+                     "always on the simulator");
+    command.add_flag("--json", verify->json, "print the report as one JSON object");
+    // For the tests and for the children rovik verify runs; not in --help.
+    command.add_option("--hang-limit", verify->hangLimit)
+        ->check(CLI::Range(0.1, 3600.0))
+        ->group("");
+    command.add_option("--cycles", verify->cycles)->check(CLI::Range(0, 100000))->group("");
+    command.add_option("--stage", verify->stage)->group("");
+    command.add_option("--resume-after", verify->resumeAfter)->group("");
+    command.add_option("--avoid", verify->avoid)->group("");
+    return
+        [verify] { return verify->stage.empty() ? VerifyModule(*verify) : VerifyStage(*verify); };
+}
+
 // rovik timeline LOG [LOG] [-o PAGE] [--json EVENTS]
 CommandRun AddTimeline(CLI::App& command, Options&) {
     auto timeline = std::make_shared<TimelineOptions>();
@@ -81,6 +112,10 @@ const std::vector<Subcommand>& Subcommands() {
     static const std::vector<Subcommand> subcommands = {
         {"run", "run a session script (a file, or - for standard input)", AddRun},
         {"check", "report what RovikIF finds in an entity module", AddCheck},
+        {"verify",
+         "stress an entity module in child processes: its lifecycle, its operations with "
+         "boundary values, its error texts, calls from many threads",
+         AddVerify},
         {"timeline", "draw the call records of a RovikIF log as a page, a lane per system",
          AddTimeline},
     };

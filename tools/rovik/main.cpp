@@ -38,6 +38,7 @@ constexpr const char* kExitCodes = R"(Exit status:
           run); 1 the system cannot be created, or a line too long; 2 a usage
           error; 3 as for run; 130 Ctrl-C where standard input is not a
           terminal.
+  verify: 0 nothing found; 1 findings (each named, with what was seen); 2 a usage error.
   timeline: 0 the page (and the trace events) written; 1 a log cannot be read, holds no
           call records, an output is a log or cannot be written; 2 a usage error (the
           page and the trace events one file, compared once opened; --json with two logs).

@@ -2,7 +2,7 @@
 """Makes rovik's manual page, rovik.1, from its template and the texts it shares with rovik
 and docs/rovik.md, so that none of them is written twice:
 
-  @OPTIONS@, @RUN_OPTIONS@, @CHECK_OPTIONS@, @TIMELINE_OPTIONS@
+  @OPTIONS@, @RUN_OPTIONS@, @CHECK_OPTIONS@, @VERIFY_OPTIONS@, @TIMELINE_OPTIONS@
       the options and arguments of "rovik --help" and of each command's --help, as the built
       rovik prints them;
   @EXIT_STATUS@
@@ -104,6 +104,7 @@ def main():
         "@OPTIONS@": lambda: options_roff(rovik, None),
         "@RUN_OPTIONS@": lambda: options_roff(rovik, "run"),
         "@CHECK_OPTIONS@": lambda: options_roff(rovik, "check"),
+        "@VERIFY_OPTIONS@": lambda: options_roff(rovik, "verify"),
         "@TIMELINE_OPTIONS@": lambda: options_roff(rovik, "timeline"),
         "@EXIT_STATUS@": lambda: exit_status_roff(document),
         "@VERSION@": lambda: version,
