@@ -61,4 +61,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/session.rovik
               ${PROJECT_SOURCE_DIR}/examples/simulator-checks.rovik
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/python/session.py
+              ${PROJECT_SOURCE_DIR}/examples/python/test_session.py
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/python)
