@@ -76,6 +76,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/session.rovik
               ${PROJECT_SOURCE_DIR}/examples/simulator-checks.rovik
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/python/session.py
+              ${PROJECT_SOURCE_DIR}/examples/python/test_session.py
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/python)
 # The entity-module template, a project of its own that builds against this installation.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/entity-template

@@ -7,25 +7,13 @@
 #include "EntityRegistry.h"
 #include "ErrorText.h"
 #include "ExportBoundary.h"
+#include "NotLoaded.h"
 
 #include "OperationList.h"
 
 #include <cstdint>
 
 namespace rovikif {
-
-// What an export answers for a system that has no module loaded.
-template <typename Result> struct NotLoaded {
-    Result result;
-    bool handsOutErrorText; // error text: ErrorText, or left null
-};
-
-constexpr NotLoaded<int> kNotLoadedZero{0, true};
-constexpr NotLoaded<int> kNotLoadedZeroSilent{0, false};
-constexpr NotLoaded<int> kNotLoadedOne{1, true};
-constexpr NotLoaded<int> kNotLoadedMinusOne{-1, true};
-constexpr NotLoaded<bool> kNotLoadedFalse{false, true};
-constexpr NotLoaded<long long> kNotLoadedZero64{0, true};
 
 using VEKO_KALM::platform::EntryPointName;
 

@@ -32,7 +32,8 @@ fi
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 wine64-preloader
           pkgconf libcli11-dev libedit-dev clang-14 libclang-rt-14-dev abi-dumper
           abi-compliance-checker valgrind python3 chromium clang lld dpkg-dev lintian
-          bash-completion)
+          bash-completion python3-pytest mypy python3-venv python3-pip python3-setuptools
+          python3-wheel)
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -58,6 +59,14 @@ command -v abi-compliance-checker >/dev/null || missing+=(abi-compliance-checker
 command -v valgrind >/dev/null || missing+=(valgrind)
 # Debian's own interpreter runs the Python host (examples/python), whatever else is on PATH.
 [ -x /usr/bin/python3 ] || missing+=(python3)
+# The rovikif package's tests, its type check, and its installation with pip into a virtual
+# environment (python3-wheel lets pip build the wheel offline).
+/usr/bin/python3 -c 'import pytest' 2>/dev/null || missing+=(python3-pytest)
+[ -x /usr/bin/mypy ] || missing+=(mypy)
+/usr/bin/python3 -c 'import ensurepip' 2>/dev/null || missing+=(python3-venv)
+/usr/bin/python3 -m pip --version >/dev/null 2>&1 || missing+=(python3-pip)
+/usr/bin/python3 -c 'import setuptools' 2>/dev/null || missing+=(python3-setuptools)
+/usr/bin/python3 -c 'import wheel' 2>/dev/null || missing+=(python3-wheel)
 # Headless chromium renders the page of rovik timeline in its test.
 command -v chromium >/dev/null || missing+=(chromium)
 # The Debian packages' test: dpkg-shlibdeps, lintian, and bash's completion for rovik's.

@@ -12,6 +12,7 @@
 #   SIMULATOR_AT, TEXT_AT  optional: paths under WORK_DIR that get a copy of the simulator,
 #              and a plain text file that no loader takes (lists)
 #   ENVIRONMENT optional: NAME=VALUE settings for the script (a list)
+#   PACKAGE    the directory that holds the rovikif package (the build's layout of it)
 # In ARGS, SIMULATOR_AT and TEXT_AT, "<e9>" stands for the byte 0xE9, which is not UTF-8.
 if(NOT PYTHON)
   message(FATAL_ERROR "no python3 found: scripts/setup.sh installs it")
@@ -24,6 +25,7 @@ foreach(variable VEKO_TRACE_LOGGING VEKO_TRACE_DEBUGCLIENT_PID VEKO_TRACE_LOGGIN
                  PYTHONSTARTUP)
   unset(ENV{${variable}})
 endforeach()
+set(ENV{PYTHONPATH} "${PACKAGE}")
 foreach(setting IN LISTS ENVIRONMENT)
   string(REGEX MATCH "^([^=]+)=(.*)$" matched "${setting}")
   set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
@@ -48,7 +50,9 @@ foreach(path IN LISTS TEXT_AT)
   file(WRITE "${WORK_DIR}/${path}" "plain text\n")
 endforeach()
 
-execute_process(COMMAND ${PYTHON} -I ${SCRIPT} ${ARGS}
+# Not -I, which would pass PYTHONPATH over: the user site is left out, and the variables
+# above are cleared or set.
+execute_process(COMMAND ${PYTHON} -s ${SCRIPT} ${ARGS}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 file(WRITE "${WORK_DIR}/output.txt" "${output}")
 set(all "${output}${errors}")
