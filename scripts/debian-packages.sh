@@ -4,6 +4,7 @@
 #   librovikif-dev     the headers, the linker's link, the pkg-config file, the CMake package
 #   rovik              the tool, the simulator module, the documents, the manual page, the
 #                      bash completion
+#   python3-rovikif    the Python package and its pytest plugin (architecture-independent)
 # and librovikif1-dbgsym and rovik-dbgsym with their debug information.
 # usage: scripts/debian-packages.sh BUILD_DIR OUT_DIR
 # Each package is the tree's install of its component (cmake/RovikIFDebian.cmake), laid out
@@ -146,17 +147,17 @@ shlibs_depends() {
     sed -n 's/^shlibs:Depends=//p' "$work/substvars"
 }
 
-# control PACKAGE FIELDS...: DEBIAN/control, md5sums, and the package made with dpkg-deb.
+# build_package PACKAGE FIELDS...: DEBIAN/control, md5sums, and the package made with dpkg-deb.
 build_package() {
     local package=$1 root=$stage/$1
     shift
-    local size
+    local size architecture=${package_architecture:-$arch}
     size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
     {
         echo "Package: $package"
         echo "Source: rovikif"
         echo "Version: $version"
-        echo "Architecture: $arch"
+        echo "Architecture: $architecture"
         echo "Maintainer: $maintainer"
         echo "Installed-Size: $size"
         printf '%s\n' "$@"
@@ -164,8 +165,8 @@ build_package() {
     (cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | LC_ALL=C sort -z |
         xargs -0r md5sum) >"$root/DEBIAN/md5sums"
     chmod 0644 "$root"/DEBIAN/*
-    dpkg-deb --root-owner-group -Zxz --build "$root" "$out/${package}_${version}_$arch.deb" >/dev/null
-    echo "$out/${package}_${version}_$arch.deb"
+    dpkg-deb --root-owner-group -Zxz --build "$root" "$out/${package}_${version}_$architecture.deb" >/dev/null
+    echo "$out/${package}_${version}_$architecture.deb"
 }
 
 mkdir -p "$stage"
@@ -206,13 +207,23 @@ simulator=$stage/rovik/usr/lib/$multiarch/rovik/rovik_sim.so
 split rovik "$stage/rovik/usr/bin/rovik" "$simulator"
 rovik_ids=$build_ids
 depends=$(shlibs_depends "$stage/rovik/usr/bin/rovik" "$simulator")
-build_package rovik "Depends: $depends" "Section: devel" "Priority: optional" \
+build_package rovik "Depends: $depends" "Suggests: python3-rovikif" "Section: devel" "Priority: optional" \
     "Multi-Arch: foreign" "Description: host tool and simulator for the RovikIF library" \
     "${description_head[@]}" " ." \
     " rovik runs debug sessions through RovikIF from scripts, from the command line" \
     " or at a prompt with completion, checks entity modules and draws the calls of a" \
     " traced session as a page. The simulator entity module it drives by default" \
     " comes with it, as do example sessions and documents."
+
+# python3-rovikif: pure Python over ctypes, which loads librovikif.so.1 of the system.
+stage python3-rovikif python
+package_architecture=all build_package python3-rovikif "Depends: python3, librovikif1 (>= $upstream)" \
+    "Recommends: rovik" "Section: python" "Priority: optional" "Multi-Arch: foreign" \
+    "Description: Python package and pytest plugin for the RovikIF library" \
+    "${description_head[@]}" " ." \
+    " This package holds the Python package rovikif: RovikIF's operations as Python" \
+    " methods, the simulator's controls, the call trace's records, and a pytest" \
+    " plugin whose fixtures create a system on the simulator for each test."
 
 # The debug information
 for package in librovikif1 rovik; do

@@ -17,7 +17,11 @@ mkdir -p "$work"
 debs=$("$source_dir/scripts/debian-packages.sh" "$build" "$work/dist") || { echo "FAILED: no packages"; exit 1; }
 upstream=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 version=$upstream-1
-deb() { echo "$work/dist/${1}_${version}_amd64.deb"; }
+deb() {
+    local architecture=amd64
+    [ "$1" = python3-rovikif ] && architecture=all
+    echo "$work/dist/${1}_${version}_$architecture.deb"
+}
 
 # files PACKAGE PATTERN...: the package's files and links (not its directories), in order,
 # each matching its pattern.
@@ -66,14 +70,23 @@ files rovik usr/bin/rovik "usr/lib/$ma/rovik/rovik_sim.so" \
     usr/share/doc/rovik/docs/timeline.png usr/share/doc/rovik/examples/bad-requests.rovik \
     usr/share/doc/rovik/examples/python/session.py usr/share/doc/rovik/examples/session.rovik \
     usr/share/doc/rovik/examples/simulator-checks.rovik usr/share/man/man1/rovik.1.gz
+python=usr/lib/python3/dist-packages
+# shellcheck disable=SC2046
+files python3-rovikif "$python/rovikif-$upstream.dist-info/METADATA" \
+    "$python/rovikif-$upstream.dist-info/entry_points.txt" \
+    "$python/rovikif-$upstream.dist-info/top_level.txt" "$python/rovikif/__init__.py" \
+    "$python/rovikif/_calls.py" "$python/rovikif/_errors.py" "$python/rovikif/_library.py" \
+    "$python/rovikif/_operations.py" "$python/rovikif/_table.py" "$python/rovikif/_version.py" \
+    "$python/rovikif/py.typed" "$python/rovikif/pytest_plugin.py" "$python/rovikif/sim.py" \
+    "$python/rovikif/trace.py" $(doc python3-rovikif)
 files librovikif1-dbgsym "usr/lib/debug/.build-id/??/*.debug" usr/share/doc/librovikif1-dbgsym
 files rovik-dbgsym "usr/lib/debug/.build-id/??/*.debug" "usr/lib/debug/.build-id/??/*.debug" \
     usr/share/doc/rovik-dbgsym
 
-for package in librovikif1 librovikif-dev rovik librovikif1-dbgsym rovik-dbgsym; do
+for package in librovikif1 librovikif-dev rovik python3-rovikif librovikif1-dbgsym rovik-dbgsym; do
     field $package Package $package
     field $package Version "$version"
-    field $package Architecture amd64
+    [ $package = python3-rovikif ] || field $package Architecture amd64
     field $package Source rovikif
     field $package Maintainer "RovikIF project <*>"
     field $package Priority optional
@@ -85,6 +98,15 @@ field librovikif-dev Section libdevel
 field librovikif-dev Depends "librovikif1 (= $version)"
 field rovik Section devel
 field rovik Depends "*libedit2 (>= *)*librovikif1 (>= $upstream)*"
+field python3-rovikif Architecture all
+field python3-rovikif Section python
+field python3-rovikif Depends "python3, librovikif1 (>= $upstream)"
+field python3-rovikif Recommends rovik
+field rovik Suggests python3-rovikif
+# The pytest plugin is registered where pytest looks for it.
+dpkg-deb --fsys-tarfile "$(deb python3-rovikif)" |
+    tar -xO "./$python/rovikif-$upstream.dist-info/entry_points.txt" |
+    grep -qx "rovikif = rovikif.pytest_plugin" || fail "python3-rovikif registers no pytest plugin"
 field librovikif1-dbgsym Depends "librovikif1 (= $version)"
 field rovik-dbgsym Depends "rovik (= $version)"
 field rovik-dbgsym Auto-Built-Package debug-symbols
@@ -96,7 +118,7 @@ control() { dpkg-deb --ctrl-tarfile "$(deb "$1")" | tar -xO "./$2"; }
     fail "librovikif1's shlibs: $(control librovikif1 shlibs)"
 [ "$(control librovikif1 triggers)" = "activate-noawait ldconfig" ] || fail "no ldconfig trigger"
 
-for package in librovikif1 librovikif-dev rovik librovikif1-dbgsym rovik-dbgsym; do
+for package in librovikif1 librovikif-dev rovik python3-rovikif librovikif1-dbgsym rovik-dbgsym; do
     mkdir -p "$work/tree/$package"
     dpkg-deb --extract "$(deb $package)" "$work/tree/$package"
     control $package md5sums >"$work/$package.md5sums"
@@ -141,7 +163,8 @@ grep -q '^\\fB\\-\\-module\\fR' <<<"$man_page" || fail "the manual page does not
 # shellcheck disable=SC2086
 tags=$(lintian --no-cfg $debs 2>&1 | grep -E '^[EW]: ' | awk '{print $1, $2, $3}' | LC_ALL=C sort)
 expected=$(printf '%s\n' "W: librovikif-dev: initial-upload-closes-no-bugs" \
-    "W: librovikif1: initial-upload-closes-no-bugs" "W: rovik: initial-upload-closes-no-bugs" |
+    "W: librovikif1: initial-upload-closes-no-bugs" "W: rovik: initial-upload-closes-no-bugs" \
+    "W: python3-rovikif: initial-upload-closes-no-bugs" |
     LC_ALL=C sort)
 [ "$tags" = "$expected" ] || fail "lintian says:"$'\n'"$tags"$'\n'"where it should say:"$'\n'"$expected"
 echo "lintian: ${tags//$'\n'/; }"

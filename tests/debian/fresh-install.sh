@@ -61,6 +61,24 @@ tail -3 <<<"$out"
 rovik --help | grep -q "See /usr/share/doc/rovik/docs/rovik.md" ||
     fail "rovik --help does not name the installed docs/rovik.md"
 
+step "the Python package with Debian's python3, and its pytest plugin"
+out=$(cd "$work" && SIMULATOR=$simulator /usr/bin/python3 - <<'PY' 2>&1
+import ctypes, os
+import rovikif
+lib = rovikif.load()
+with lib.system(1, os.environ["SIMULATOR"]) as system:
+    cycles = ctypes.c_ulonglong()
+    print("python: ReadCounterValue answered", system.read_counter_value(0, 0, cycles).checked())
+PY
+) || fail "the Python package: $out"
+echo "$out"
+mkdir -p "$work/pytest"
+cp /usr/share/doc/rovik/examples/python/test_session.py "$work/pytest/" 2>/dev/null ||
+    cp examples/python/test_session.py "$work/pytest/"
+out=$(cd "$work/pytest" && /usr/bin/python3 -m pytest -q -p no:cacheprovider 2>&1) ||
+    fail "pytest with the installed plugin: $out"
+tail -1 <<<"$out"
+
 step "the manual page"
 page=$(man -w rovik) || fail "man -w rovik finds nothing"
 echo "$page"
