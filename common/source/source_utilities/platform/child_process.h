@@ -49,6 +49,11 @@ class ChildProcess {
 
     struct State;
 
+    // Takes the next line out of the output read so far (`pending`), without its LF or CR LF;
+    // once the output has ended (`ended`), also what is left of it without a line end. False
+    // when no line is to be had (yet). The same on every platform (child_process.cpp).
+    static bool TakeLine(std::string& pending, bool ended, std::string& line);
+
   private:
     std::unique_ptr<State> state_;
 };

@@ -73,20 +73,11 @@ ChildProcess::Read ChildProcess::ReadLine(std::string& line, int milliseconds) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        const std::size_t end = state_->pending.find('\n');
-        if (end != std::string::npos) {
-            line = state_->pending.substr(0, end);
-            state_->pending.erase(0, end + 1);
+        const bool ended = state_->ended || state_->output < 0;
+        if (TakeLine(state_->pending, ended, line))
             return Read::kLine;
-        }
-        if (state_->ended || state_->output < 0) {
-            if (!state_->pending.empty()) {
-                line = state_->pending;
-                state_->pending.clear();
-                return Read::kLine;
-            }
+        if (ended)
             return Read::kEnd;
-        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();

@@ -127,22 +127,11 @@ ChildProcess::Read ChildProcess::ReadLine(std::string& line, int milliseconds) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        const std::size_t end = state_->pending.find('\n');
-        if (end != std::string::npos) {
-            line = state_->pending.substr(0, end);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            state_->pending.erase(0, end + 1);
+        const bool ended = state_->ended || state_->output == nullptr;
+        if (TakeLine(state_->pending, ended, line))
             return Read::kLine;
-        }
-        if (state_->ended || state_->output == nullptr) {
-            if (!state_->pending.empty()) {
-                line = state_->pending;
-                state_->pending.clear();
-                return Read::kLine;
-            }
+        if (ended)
             return Read::kEnd;
-        }
         DWORD available = 0;
         if (!::PeekNamedPipe(state_->output, nullptr, 0, nullptr, &available, nullptr)) {
             state_->ended = true;
