@@ -165,6 +165,9 @@ build_package() {
     (cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | LC_ALL=C sort -z |
         xargs -0r md5sum) >"$root/DEBIAN/md5sums"
     chmod 0644 "$root"/DEBIAN/*
+    for script in postinst prerm; do
+        [ ! -f "$root/DEBIAN/$script" ] || chmod 0755 "$root/DEBIAN/$script"
+    done
     dpkg-deb --root-owner-group -Zxz --build "$root" "$out/${package}_${version}_$architecture.deb" >/dev/null
     echo "$out/${package}_${version}_$architecture.deb"
 }
@@ -217,6 +220,25 @@ build_package rovik "Depends: $depends" "Suggests: python3-rovikif" "Section: de
 
 # python3-rovikif: pure Python over ctypes, which loads librovikif.so.1 of the system.
 stage python3-rovikif python
+# Its modules compiled at installation and their compiled files removed with it, as Debian's
+# Python packages do: otherwise the interpreter's __pycache__ stays behind after a purge.
+cat >"$stage/python3-rovikif/DEBIAN/postinst" <<'SCRIPT'
+#!/bin/sh
+set -e
+if command -v py3compile >/dev/null 2>&1; then
+	py3compile -p python3-rovikif
+fi
+SCRIPT
+cat >"$stage/python3-rovikif/DEBIAN/prerm" <<'SCRIPT'
+#!/bin/sh
+set -e
+if command -v py3clean >/dev/null 2>&1; then
+	py3clean -p python3-rovikif
+else
+	dpkg -L python3-rovikif | sed -En -e '/^(.*)\/(.+)\.py$/s,,rm "\1/__pycache__/\2".*,e'
+	find /usr/lib/python3/dist-packages/rovikif -type d -name __pycache__ -empty -delete
+fi
+SCRIPT
 package_architecture=all build_package python3-rovikif "Depends: python3, librovikif1 (>= $upstream)" \
     "Recommends: rovik" "Section: python" "Priority: optional" "Multi-Arch: foreign" \
     "Description: Python package and pytest plugin for the RovikIF library" \

@@ -117,6 +117,9 @@ control() { dpkg-deb --ctrl-tarfile "$(deb "$1")" | tar -xO "./$2"; }
 [ "$(control librovikif1 shlibs)" = "librovikif 1 librovikif1 (>= $upstream)" ] ||
     fail "librovikif1's shlibs: $(control librovikif1 shlibs)"
 [ "$(control librovikif1 triggers)" = "activate-noawait ldconfig" ] || fail "no ldconfig trigger"
+# The Python modules compiled at installation and their compiled files removed with them.
+control python3-rovikif postinst | grep -q "py3compile -p python3-rovikif" || fail "no py3compile"
+control python3-rovikif prerm | grep -q "py3clean -p python3-rovikif" || fail "no py3clean"
 
 for package in librovikif1 librovikif-dev rovik python3-rovikif librovikif1-dbgsym rovik-dbgsym; do
     mkdir -p "$work/tree/$package"

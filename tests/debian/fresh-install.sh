@@ -26,7 +26,7 @@ for deb in "${debs[@]}"; do
 done
 
 step "installing ${packages[*]}"
-apt-get install -y -q -o Dpkg::Use-Pty=0 "${debs[@]/#/./}" man-db bash-completion >/tmp/install.log 2>&1 ||
+apt-get install -y -q -o Dpkg::Use-Pty=0 "${debs[@]/#/./}" man-db bash-completion python3-pytest >/tmp/install.log 2>&1 ||
     { cat /tmp/install.log; exit 1; }
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 simulator=/usr/lib/$multiarch/rovik/rovik_sim.dll
