@@ -360,7 +360,8 @@
       context.fillStyle = "#1d232a";
       context.fillText("system " + lane.system, 16, top + ROW / 2 + 1);
       context.fillStyle = "#5b6670";
-      context.fillText(lane.count + " calls, " + lane.withText + " failed", 16, top + ROW * 1.5 + 1);
+      context.fillText(lane.count + (lane.count === 1 ? " call, " : " calls, ") + lane.withText + " failed",
+                       16, top + ROW * 1.5 + 1);
       context.fillStyle = "#fbe9eb";
       context.fillRect(LABEL, top + rowsHeight, plot, STRIP - 1);
 
