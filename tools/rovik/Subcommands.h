@@ -1,4 +1,4 @@
-// rovik's commands (rovik run, check, timeline): a row each, which main.cpp adds to the
+// rovik's commands (rovik run, check, verify, timeline): a row each, which main.cpp adds to the
 // command line in the table's order and runs when it was given. Without a command, or with
 // -c, main.cpp runs the prompt or the lines itself.
 #pragma once
