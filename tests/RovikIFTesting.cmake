@@ -11,6 +11,23 @@
 # the program rather than once for each case. The memcheck run takes those tests and leaves
 # out the single cases, labelled memcheck_in_batch; the other runs leave out the batches
 # (the linux test preset's filter). A program labelled no_memcheck gets no batch.
+#
+# The program's own sources (those under tests/) may be compiled together, in one unity
+# source (CMAKE_UNITY_BUILD), and with GoogleTest's header precompiled once for every
+# program (ROVIKIF_GTEST_PCH, as the header of rovikif_gtest_pch). Sources of the product
+# that a test compiles again stay apart, as the product's build compiles them.
+if(ROVIKIF_GTEST_PCH)
+  # An executable, as the test programs are, with their flags: a header precompiled for a
+  # library (-fPIC where they have -fPIE) would not be used by them (-Winvalid-pch, an error
+  # with the project's warnings).
+  set(pch_main ${CMAKE_CURRENT_BINARY_DIR}/gtest_pch/gtest_pch_main.cpp)
+  file(CONFIGURE OUTPUT ${pch_main}
+       CONTENT "// The owner of the test programs' precompiled GoogleTest header.\nint main() { return 0; }\n")
+  add_executable(rovikif_gtest_pch ${pch_main})
+  target_link_libraries(rovikif_gtest_pch PRIVATE GTest::gtest rovikif_warnings)
+  target_precompile_headers(rovikif_gtest_pch PRIVATE <gtest/gtest.h>)
+endif()
+
 function(rovikif_add_gtest name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUPPORT" "SOURCES;LIBRARIES;LABELS")
   if(NOT arg_SUPPORT)
@@ -19,6 +36,31 @@ function(rovikif_add_gtest name)
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_SUPPORT} rovikif_test_main rovikif_warnings
                                         ${arg_LIBRARIES})
+  set(tests_dir ${PROJECT_SOURCE_DIR}/tests)
+  set(own_sources 0)
+  foreach(source IN LISTS arg_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    cmake_path(IS_PREFIX tests_dir ${path} NORMALIZE in_tests)
+    if(in_tests)
+      math(EXPR own_sources "${own_sources} + 1")
+    else()
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+                                                       SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  if(own_sources LESS 2)
+    # Nothing to merge.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC warns of a class whose base or member has a type of the anonymous namespace only in
+    # a header, never in the file compiled. In a unity source each test source is such a
+    # header; the builds without unity sources keep the warning for the real ones.
+    target_compile_options(${name} PRIVATE
+                           $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+  endif()
+  if(ROVIKIF_GTEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM rovikif_gtest_pch)
+  endif()
   # Creating a system sets up the trace directories under the user's profile: on POSIX
   # keep them inside the build tree (Wine gives its processes a profile in the prefix).
   set(environment "USERPROFILE=${CMAKE_BINARY_DIR}/test-profile")
