@@ -104,6 +104,20 @@ void Strings(std::string& out, const char* name, const std::vector<std::string>&
     out += "]";
 }
 
+// "name":[n,n,...] of decimal numbers.
+template <typename Number>
+void Numbers(std::string& out, const char* name, const std::vector<Number>& values) {
+    out += "\"";
+    out += name;
+    out += "\":[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += std::to_string(values[i]);
+    }
+    out += "]";
+}
+
 template <typename Number, typename Transform>
 void Column(std::string& out, const char* name, const std::vector<Number>& values,
             Transform transform) {
@@ -203,10 +217,9 @@ std::string ColumnsJson(const PageColumns& columns) {
     Strings(out, "operations", columns.operations);
     out += ",";
     Strings(out, "colours", columns.colours);
-    out += ",\"families\":[";
-    for (std::size_t i = 0; i < columns.families.size(); ++i)
-        out += (i > 0 ? "," : "") + std::to_string(columns.families[i]);
-    out += "],\"familyNames\":[";
+    out += ",";
+    Numbers(out, "families", columns.families);
+    out += ",\"familyNames\":[";
     for (int family = 0; family < kFamilies; ++family)
         out += (family > 0 ? "," : "") + ScriptSafe(FamilyName(static_cast<Family>(family)));
     out += "],";
@@ -217,10 +230,9 @@ std::string ColumnsJson(const PageColumns& columns) {
     Strings(out, "answered", columns.answered);
     out += ",";
     Strings(out, "stamps", columns.stamps);
-    out += ",\"threads\":[";
-    for (std::size_t i = 0; i < columns.threads.size(); ++i)
-        out += (i > 0 ? "," : "") + std::to_string(columns.threads[i]);
-    out += "],\"lanes\":[";
+    out += ",";
+    Numbers(out, "threads", columns.threads);
+    out += ",\"lanes\":[";
     for (std::size_t i = 0; i < columns.lanes.size(); ++i) {
         const PageLane& lane = columns.lanes[i];
         out += std::string(i > 0 ? "," : "") + "{\"session\":" + std::to_string(lane.session) +
