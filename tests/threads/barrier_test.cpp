@@ -8,6 +8,7 @@
 
 #include "entity_module.h"
 #include "in_child.h"
+#include "library_host.h"
 #include "syscall_filter.h"
 #include "test_support.h"
 
@@ -73,17 +74,11 @@ constexpr int kChanging = 100;
 constexpr int kChangers = 2;
 constexpr int kCycles = 20;
 
-char* MessageText() {
-    char* text = nullptr;
-    ReleaseSystem(-424242, &text);
-    return text;
-}
-
 // Callers on systems 1 to 4 (each its own) and on the systems that two other threads create
 // and release meanwhile; true when every answer was the created system's or, for a changing
 // system, a system's without a module.
 bool CallsWhileCreatingAndReleasing(const EntityModule& entity) {
-    const char* const messageText = MessageText();
+    const char* const messageText = rovikif_test::LibraryErrorText();
     std::atomic<int> changersDone{0};
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;

@@ -6,6 +6,7 @@
 
 #include "entity_module.h"
 #include "in_child.h"
+#include "library_host.h"
 #include "process_footprint.h"
 
 #include <gtest/gtest.h>
@@ -62,12 +63,6 @@ constexpr int kSystem = 3;
 constexpr int kOtherSystem = 4;
 constexpr int kCounterAnswer = 9;
 
-char* MessageText() {
-    char* text = nullptr;
-    ReleaseSystem(-424242, &text);
-    return text;
-}
-
 // The call of the case's entry point on the system, from the thread that ends in it.
 void CallIntoTheModule(const std::string& entryPoint, const std::string& path) {
     char* text = nullptr;
@@ -121,7 +116,7 @@ TEST_P(ThreadEndingInsideACall, LeavesTheLibraryWorking) {
         entity.SetEndsThread(param.entryPoint, false);
         entity.OpenGate();
 
-        const char* const messageText = MessageText();
+        const char* const messageText = rovikif_test::LibraryErrorText();
         int value = 0;
         switch (param.afterwards) {
         case Afterwards::kCreated:

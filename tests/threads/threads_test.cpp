@@ -90,12 +90,6 @@ std::string Judge(std::size_t operation, long long result, const char* text, boo
            (text == nullptr ? " without a text" : " with a text");
 }
 
-char* MessageText() {
-    char* text = nullptr;
-    ReleaseSystem(-424242, &text);
-    return text;
-}
-
 // ---- the stress --------------------------------------------------------------------------
 
 // Threads call every export on systems that stay created (each its own, and one shared by
@@ -104,7 +98,7 @@ char* MessageText() {
 TEST(Threads, EveryExportAnswersAsAloneWhileOthersCreateAndRelease) {
     EntityModule entity("entity_full");
     SetModuleResults(entity);
-    const char* messageText = MessageText();
+    const char* messageText = rovikif_test::LibraryErrorText();
     constexpr int kCallers = 4;
     constexpr int kShared = 1000;
     constexpr int kChanging = 2000;
@@ -205,7 +199,7 @@ TEST(Threads, ReleaseWaitsForTheCallInFlight) {
     char* resetText = nullptr;
     while (ResetSystem(5, &resetText) == 17)
         std::this_thread::yield();
-    EXPECT_EQ(resetText, MessageText());
+    EXPECT_EQ(resetText, rovikif_test::LibraryErrorText());
     EXPECT_EQ(releaseAnswer.load(), -100) << "the release returned while a call was in the module";
     for (const rovikif_test::RecordedCall& recorded : entity.Calls())
         EXPECT_NE(recorded.entryPoint, "ReleaseSystem");
@@ -316,7 +310,7 @@ TEST_P(CreationHeldInTheModule, OtherThreadsSeeOnlyACreatedSystem) {
     constexpr int kSystem = 8;
     EntityModule entity("entity_full");
     SetModuleResults(entity);
-    const char* messageText = MessageText();
+    const char* messageText = rovikif_test::LibraryErrorText();
     char* text = nullptr;
     if (c.before != Before::kNothing) {
         ASSERT_EQ(CreateSystem(kSystem, entity.Path(), nullptr, nullptr, &text), 0);
@@ -425,7 +419,7 @@ TEST_P(CallbackFromCreateSystem, AnswersOnTheCreatingThread) {
     callbackText = reinterpret_cast<char*>(1);
     EXPECT_EQ(CreateSystem(kCallingBackSystem, entity.Path(), nullptr, nullptr, &text), c.answer);
     EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(callbackText, c.messageText ? MessageText() : nullptr);
+    EXPECT_EQ(callbackText, c.messageText ? rovikif_test::LibraryErrorText() : nullptr);
     EXPECT_EQ(EntryPointsCalled(entity), c.reached);
     entity.SetCallback("CreateSystem", nullptr);
     EXPECT_EQ(ResetSystem(kCallingBackSystem, &text), 17);
@@ -530,7 +524,7 @@ std::string WithoutAModule(const PathAnswer& answer, const char* messageText) {
 // system being freed.
 TEST(Threads, ModulePathWaitsForTheReleaseUnderWay) {
     EntityModule entity("entity_full");
-    const char* messageText = MessageText();
+    const char* messageText = rovikif_test::LibraryErrorText();
     char* text = nullptr;
     ASSERT_EQ(CreateSystem(11, entity.Path(), nullptr, nullptr, &text), 0);
     ASSERT_GT(AskModulePath(11).length, 0);
@@ -565,7 +559,7 @@ TEST(Threads, ModulePathWaitsForTheReleaseUnderWay) {
 // torn or freed copy (the sanitizers' runs see any use of freed memory).
 TEST(Threads, ModulePathIsWholeOrAbsentWhileOthersCreateAndRelease) {
     EntityModule entity("entity_full");
-    const char* messageText = MessageText();
+    const char* messageText = rovikif_test::LibraryErrorText();
     char* text = nullptr;
     ASSERT_EQ(CreateSystem(12, entity.Path(), nullptr, nullptr, &text), 0);
     const PathAnswer created = AskModulePath(12);
