@@ -25,6 +25,13 @@ TestEntityState state;
 // Calls on several threads record one at a time.
 std::mutex recordLock;
 
+#ifndef _WIN32
+// A fork's child must not find the lock held by a thread that does not run there: the module
+// takes it around a fork, as a module must keep its own locks (rovikif.h, Threads).
+[[maybe_unused]] const int forkTakesRecordLock = ::pthread_atfork(
+    [] { recordLock.lock(); }, [] { recordLock.unlock(); }, [] { recordLock.unlock(); });
+#endif
+
 // Matches no standard exception type.
 struct EntityOwnFailure {
     int code;

@@ -197,8 +197,13 @@ TEST(ForkingHost, ChildsThreadsLeaveTheForkingThreadsRecordAlone) {
             char* own = nullptr;
             while (entity.GateEntered() == 0)
                 std::this_thread::yield();
-            while (ResetSystem(kCalled, &own) == kResetAnswer)
+            // Each ResetSystem that reaches the module is recorded: forgotten at once, so that
+            // however long the release takes to begin, the record keeps room for the calls
+            // checked below (the main thread's records only once the gate opens).
+            while (ResetSystem(kCalled, &own) == kResetAnswer) {
+                entity.ForgetCalls();
                 std::this_thread::yield();
+            }
             EXPECT_FALSE(releaseReturned.load()) << "the release did not wait for the call";
             entity.OpenGate();
         });
